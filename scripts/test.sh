@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs the whole test suite: Linux
+# (musl), Linux with sanitizers, Windows under Wine, and the check that two
+# builds in different folders give the same bytes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh test
+for workflow in default sanitize windows; do
+  echo "== $workflow"
+  cmake --workflow --preset "$workflow"
+done
+echo "== reproducible builds"
+scripts/check-reproducible.sh

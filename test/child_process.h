@@ -1,0 +1,58 @@
+// Starts a program as a child process with a given argument vector and
+// returns the exact bytes it wrote to standard output and standard error and
+// how it ended. POSIX uses posix_spawn; Windows uses CreateProcessW with a
+// command line quoted by the usual rules.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace az_test {
+
+// What the child gets as its standard output.
+enum class Output {
+	pipe,        // a pipe that the helper reads to the end
+	closed_pipe, // a pipe whose reading end is already closed
+	closed,      // no standard output at all
+	full_device, // a device on which every write fails for lack of space (POSIX)
+	read_only,   // a handle open for reading only
+	detached,    // a process with no console and no standard handles (Windows)
+};
+
+struct Launch {
+	Launch(std::string program_path, std::vector<std::string> arguments)
+	    : program(std::move(program_path)), argv(std::move(arguments))
+	{
+	}
+
+	std::string program;                               // path of the program
+	std::vector<std::string> argv;                     // whole argument vector, UTF-8
+	std::optional<std::string> command_line;           // Windows: used as is instead of quoting argv
+	std::optional<std::vector<std::string>> environment; // NAME=value entries; inherited if unset
+	std::string directory;                             // working directory; inherited if empty
+	Output output = Output::pipe;
+};
+
+struct Outcome {
+	std::string out;
+	std::string err;
+	int exit_code = -1; // -1 unless the process ended by returning or exiting
+	int signal = 0;     // the signal that ended it, on POSIX
+};
+
+Outcome run(const Launch &launch);
+
+// The built az, which stands beside the test program.
+const std::string &az_path();
+
+inline Outcome run_az(const std::vector<std::string> &words, Output output = Output::pipe)
+{
+	Launch launch(az_path(), {"az"});
+	launch.output = output;
+	launch.argv.insert(launch.argv.end(), words.begin(), words.end());
+	return run(launch);
+}
+
+} // namespace az_test

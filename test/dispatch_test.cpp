@@ -1,0 +1,238 @@
+// Which words are answered: the whole words of the table, in place, whatever
+// follows them; everything else is silent with exit status 0.
+#include "child_process.h"
+#include "documents.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <random>
+
+namespace az_test {
+namespace {
+
+void expect_answer(const std::vector<std::string> &words, const std::string &expected)
+{
+	Outcome outcome = run_az(words);
+	EXPECT_EQ(outcome.out, expected);
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_EQ(outcome.exit_code, 0);
+	EXPECT_EQ(outcome.signal, 0);
+}
+
+#ifdef _WIN32
+// A command line holds at most 32,767 characters.
+constexpr size_t long_word_size = 30'000;
+#else
+constexpr size_t long_word_size = 100 * 1024;
+#endif
+
+struct Trailing {
+	const char *name;
+	std::vector<std::string> words;
+};
+
+std::vector<std::string> many_words(size_t count)
+{
+	std::vector<std::string> words;
+	for (size_t i = 0; i < count; i++)
+		words.push_back(i % 2 ? "--query" : "x" + std::to_string(i));
+	return words;
+}
+
+const Trailing trailing_words[] = {
+    {"output_tsv", {"--output", "tsv"}},
+    {"query", {"--query", "user.name"}},
+    {"output_none", {"-o", "none"}},
+    {"help", {"--help"}},
+    {"version_word", {"version"}},
+    {"show_word", {"show"}},
+    {"empty_word", {""}},
+    {"non_ascii", {"\xc3\xa9t\xc3\xa9", "\xe2\x80\x94", "\xff\xfe"}},
+    {"ten_thousand_words", many_words(10'000)},
+    {"one_long_word", {std::string(long_word_size, 'w')}},
+};
+
+class TrailingWords : public testing::TestWithParam<std::tuple<Query, Trailing>> {};
+
+TEST_P(TrailingWords, LeaveTheAnswerUnchanged)
+{
+	const auto &[query, trailing] = GetParam();
+	std::vector<std::string> words = query.words;
+	words.insert(words.end(), trailing.words.begin(), trailing.words.end());
+	expect_answer(words, query.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, TrailingWords,
+			 testing::Combine(testing::ValuesIn(queries), testing::ValuesIn(trailing_words)),
+			 [](const auto &test_case) {
+				 return std::string(std::get<0>(test_case.param).name) + "_" + std::get<1>(test_case.param).name;
+			 });
+
+struct Silent {
+	const char *name;
+	std::vector<std::string> words;
+};
+
+// The lookalikes matter on Windows, where a narrow C runtime would map them to ASCII.
+const Silent silent_inputs[] = {
+    {"no_words", {}},
+    {"upper_case", {"VERSION"}},
+    {"capitalised", {"Version"}},
+    {"leading_hyphen", {"-version"}},
+    {"option_form", {"--version"}},
+    {"trailing_space", {"version "}},
+    {"leading_space", {" version"}},
+    {"extra_letter", {"versions"}},
+    {"prefix", {"vers"}},
+    {"first_letter", {"v"}},
+    {"option_before_command", {"--debug", "version"}},
+    {"empty_first_word", {"", "version"}},
+    {"two_words_in_one", {"account show"}},
+    {"joined", {"accountshow"}},
+    {"sub_command_alone", {"show"}},
+    {"token_alone", {"get-access-token"}},
+    {"account_alone", {"account"}},
+    {"account_version", {"account", "version"}},
+    {"account_empty", {"account", ""}},
+    {"account_empty_then_show", {"account", "", "show"}},
+    {"account_option_then_show", {"account", "--output", "show"}},
+    {"account_upper_show", {"account", "SHOW"}},
+    {"account_show_trailing_space", {"account", "show "}},
+    {"account_show_prefix", {"account", "sho"}},
+    {"account_token_prefix", {"account", "get-access"}},
+    {"account_token_extra", {"account", "get-access-tokens"}},
+    {"account_token_underscores", {"account", "get_access_token"}},
+    {"capitalised_account", {"Account", "show"}},
+    {"reordered", {"show", "account"}},
+    {"control_byte", {"version\x01"}},
+    {"fullwidth_version", {"\xef\xbd\x96\xef\xbd\x85\xef\xbd\x92\xef\xbd\x93\xef\xbd\x89\xef\xbd\x8f\xef\xbd\x8e"}},
+    {"fullwidth_show", {"account", "\xef\xbd\x93\xef\xbd\x88\xef\xbd\x8f\xef\xbd\x97"}},
+    {"hyphen_u2010", {"account", "get\xe2\x80\x90" "access\xe2\x80\x90" "token"}},
+    {"non_breaking_hyphen", {"account", "get\xe2\x80\x91" "access\xe2\x80\x91" "token"}},
+    {"combining_mark", {"version\xcc\x81"}},
+    {"accented_letter", {"versi\xc3\xb3n"}},
+    {"zero_width_space", {"ver\xe2\x80\x8bsion"}},
+    {"latin1_byte", {"versi\xf3n"}},
+};
+
+class SilentInputs : public testing::TestWithParam<Silent> {};
+
+TEST_P(SilentInputs, PrintNothingAndExitZero)
+{
+	expect_answer(GetParam().words, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SilentInputs, testing::ValuesIn(silent_inputs),
+			 [](const auto &test_case) { return std::string(test_case.param.name); });
+
+TEST(Dispatch, EmptyArgumentVectorIsSilent)
+{
+	Outcome outcome = run({az_path(), {}});
+	EXPECT_EQ(outcome.out, "");
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_EQ(outcome.exit_code, 0);
+}
+
+TEST(Dispatch, ProgramNameIsNotExamined)
+{
+	for (const char *name : {"version", "account", "", "/usr/bin/az"}) {
+		Launch launch{az_path(), {name, "version"}};
+		EXPECT_EQ(run(launch).out, version_output) << name;
+		launch.argv = {name};
+		EXPECT_EQ(run(launch).out, "") << name;
+	}
+}
+
+#ifdef _WIN32
+constexpr int near_miss_count = 150; // each start under Wine costs tens of milliseconds
+#else
+constexpr int near_miss_count = 3000;
+#endif
+
+// Words a letter away from the table's, reordered or joined, checked against
+// the table itself.
+std::vector<std::string> near_miss(std::mt19937 &random)
+{
+	static const std::vector<std::vector<std::string>> bases = {
+	    {"version"}, {"account", "show"}, {"account", "get-access-token"}, {"account"}, {"show"}};
+	static const std::string letters = "abcdefghijklmnopqrstuvwxyzAZ-_ .\t";
+	auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+
+	std::vector<std::string> words = bases[pick(bases.size())];
+	for (size_t extra = pick(3); extra > 0; extra--)
+		words.push_back(bases[pick(bases.size())][0]);
+	std::string &word = words[pick(words.size())];
+	char letter = letters[pick(letters.size())];
+	switch (pick(7)) {
+	case 0:
+		word.insert(pick(word.size() + 1), 1, letter);
+		break;
+	case 1:
+		word.erase(pick(word.size()), 1);
+		break;
+	case 2:
+		word[pick(word.size())] = letter;
+		break;
+	case 3: {
+		char &c = word[pick(word.size())];
+		c = static_cast<char>(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c));
+		break;
+	}
+	case 4:
+		std::shuffle(words.begin(), words.end(), random);
+		break;
+	case 5:
+		if (words.size() > 1) {
+			words[0] += std::string(pick(2), '-') + words[1];
+			words.erase(words.begin() + 1);
+		}
+		break;
+	case 6:
+		break; // left as it is: the table's own words must still be answered
+	}
+	return words;
+}
+
+TEST(Dispatch, NearMissesGetTheTablesAnswer)
+{
+	std::mt19937 random(20261215);
+	for (int i = 0; i < near_miss_count; i++) {
+		std::vector<std::string> words = near_miss(random);
+		Outcome outcome = run_az(words);
+		std::string shown;
+		for (const std::string &w : words)
+			shown += "[" + w + "] ";
+		ASSERT_EQ(outcome.out, expected_output(words)) << shown;
+		ASSERT_EQ(outcome.err, "") << shown;
+		ASSERT_EQ(outcome.exit_code, 0) << shown;
+	}
+}
+
+TEST(Dispatch, EnvironmentAndWorkingDirectoryChangeNothing)
+{
+	std::filesystem::path directory =
+	    std::filesystem::temp_directory_path() / std::filesystem::u8path("az test dir \xc3\xbc \xe2\x9c\x93");
+	std::filesystem::create_directories(directory);
+	for (const Query &query : queries) {
+		Launch launch{az_path(), {"az"}};
+		launch.argv.insert(launch.argv.end(), query.words.begin(), query.words.end());
+		launch.environment = std::vector<std::string>{};
+		Outcome outcome = run(launch);
+		EXPECT_EQ(outcome.out, query.output) << "empty environment";
+		EXPECT_EQ(outcome.exit_code, 0);
+
+		launch.environment = std::vector<std::string>{"HOME=/nonexistent", "XDG_CONFIG_HOME=/nonexistent",
+							      "LANG=tr_TR.UTF-8", "LC_ALL=C", "PATH="};
+		launch.directory = directory.u8string();
+		outcome = run(launch);
+		EXPECT_EQ(outcome.out, query.output) << "odd environment and directory";
+		EXPECT_EQ(outcome.err, "");
+		EXPECT_EQ(outcome.exit_code, 0);
+	}
+	std::filesystem::remove(directory);
+}
+
+} // namespace
+} // namespace az_test

@@ -1,0 +1,62 @@
+// The three answers as callers expect them, byte for byte, each with the one
+// line feed that follows the document.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace az_test {
+
+inline const std::string version_output =
+    "{\n"
+    "            \"azure-cli\":\"2.50.0\",\n"
+    "            \"azure-cli-core\":\"2.50.0\",\n"
+    "            \"azure-cli-telemetry\":\"1.0.8\",\n"
+    "            \"extensions\":{}\n"
+    "        }\n";
+
+inline const std::string account_output =
+    "{\n"
+    "\t\t\t\t\"environmentName\":\"AzureCloud\",\n"
+    "\t\t\t\t\"homeTenantId\":\"xxx\",\n"
+    "\t\t\t\t\"id\":\"xxx\",\n"
+    "\t\t\t\t\"tenantId\":\"xxx\",\n"
+    "\t\t\t\t\"user\":{\n"
+    "\t\t\t\t\t\"name\":\"user@example.com\",\n"
+    "\t\t\t\t\t\"type\":\"user\"\n"
+    "\t\t\t\t}\n"
+    "\t\t\t}\n";
+
+inline const std::string token_output =
+    "{\n"
+    "\t\t\t\t\"accessToken\":\"ab.cd.ef\",\n"
+    "\t\t\t\t\"subscription\":\"xxx-xx-xx\",\n"
+    "\t\t\t\t\"tenant\":\"xx-xx-xx\",\n"
+    "\t\t\t\t\"tokenType\":\"Bearer\"\n"
+    "\t\t\t}\n";
+
+struct Query {
+	const char *name;
+	std::vector<std::string> words;
+	const std::string &output;
+};
+
+inline const std::vector<Query> queries = {
+    {"version", {"version"}, version_output},
+    {"account_show", {"account", "show"}, account_output},
+    {"get_access_token", {"account", "get-access-token"}, token_output},
+};
+
+// What az answers to a whole argument vector after its name.
+inline std::string expected_output(const std::vector<std::string> &words)
+{
+	if (!words.empty() && words[0] == "version")
+		return version_output;
+	if (words.size() >= 2 && words[0] == "account" && words[1] == "show")
+		return account_output;
+	if (words.size() >= 2 && words[0] == "account" && words[1] == "get-access-token")
+		return token_output;
+	return "";
+}
+
+} // namespace az_test

@@ -1,0 +1,88 @@
+// What az asks of the kernel, seen by strace: a recognised query is one write
+// of the whole answer; nothing opens, reads or connects, and silence writes nothing.
+#include "child_process.h"
+#include "documents.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace az_test {
+namespace {
+
+struct SystemCall {
+	std::string name;
+	std::string line;
+};
+
+std::vector<SystemCall> trace(const std::vector<std::string> &words)
+{
+	std::string log = (std::filesystem::temp_directory_path() / ("az-strace-" + std::to_string(getpid()))).string();
+	Launch launch{AZ_STRACE, {"strace", "-o", log, "-q", "-e", "signal=none", "--", az_path()}};
+	launch.argv.insert(launch.argv.end(), words.begin(), words.end());
+	Outcome outcome = run(launch);
+	EXPECT_EQ(outcome.out, expected_output(words));
+	EXPECT_EQ(outcome.exit_code, 0);
+
+	std::vector<SystemCall> calls;
+	std::ifstream file(log);
+	for (std::string line; std::getline(file, line);)
+		calls.push_back({line.substr(0, line.find('(')), line});
+	std::filesystem::remove(log);
+	return calls;
+}
+
+const std::set<std::string> file_and_network_calls = {
+    "open", "openat", "openat2", "creat", "socket", "connect", "read", "readv", "pread64",
+    "access", "faccessat", "faccessat2", "stat", "lstat", "newfstatat", "statx", "readlink", "readlinkat"};
+
+const std::set<std::string> write_calls = {"write", "writev", "pwrite64", "pwritev", "pwritev2", "sendto", "sendmsg"};
+
+class SystemCalls : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (*AZ_STRACE == '\0')
+			GTEST_SKIP() << "strace is not installed";
+#ifdef AZ_SANITIZED
+		GTEST_SKIP() << "a sanitized build loads and reads its runtime";
+#endif
+	}
+};
+
+TEST_F(SystemCalls, RecognisedQueryIsOneWriteOfTheWholeAnswerAndOpensNothing)
+{
+	for (const Query &query : queries) {
+		std::vector<std::string> words = query.words;
+		words.push_back("--output");
+		words.push_back("json");
+		std::vector<std::string> writes;
+		for (const SystemCall &call : trace(words)) {
+			EXPECT_EQ(file_and_network_calls.count(call.name), 0u) << call.line;
+			if (write_calls.count(call.name))
+				writes.push_back(call.line);
+		}
+		ASSERT_EQ(writes.size(), 1u) << query.name;
+		std::string size = std::to_string(query.output.size());
+		EXPECT_EQ(writes[0].rfind("write(1, \"{\\n", 0), 0u) << writes[0];
+		EXPECT_NE(writes[0].find(", " + size + ") = " + size), std::string::npos) << writes[0];
+	}
+}
+
+TEST_F(SystemCalls, SilentInputWritesNothing)
+{
+	for (const std::vector<std::string> &words :
+	     std::vector<std::vector<std::string>>{{}, {"Version"}, {"account"}, {"account", "list"}}) {
+		for (const SystemCall &call : trace(words)) {
+			EXPECT_EQ(write_calls.count(call.name), 0u) << call.line;
+			EXPECT_EQ(file_and_network_calls.count(call.name), 0u) << call.line;
+		}
+	}
+}
+
+} // namespace
+} // namespace az_test
