@@ -14,6 +14,7 @@ namespace az_test {
 // What the child gets as its standard output.
 enum class Output {
 	pipe,        // a pipe that the helper reads to the end
+	file,        // a new file in the temporary folder, read once the child has ended
 	closed_pipe, // a pipe whose reading end is already closed
 	closed,      // no standard output at all
 	full_device, // a device on which every write fails for lack of space (POSIX)

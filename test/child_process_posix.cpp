@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <climits>
 #include <stdexcept>
 
@@ -64,6 +67,7 @@ Outcome run(const Launch &launch)
 	check(pipe2(out_pipe, O_CLOEXEC), "pipe2");
 	check(pipe2(err_pipe, O_CLOEXEC), "pipe2");
 
+	std::string output_file = (std::filesystem::temp_directory_path() / ("az-output-" + std::to_string(getpid()))).string();
 	posix_spawn_file_actions_t actions;
 	check(posix_spawn_file_actions_init(&actions), "file actions");
 	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -78,6 +82,10 @@ Outcome run(const Launch &launch)
 	case Output::closed:
 	case Output::detached:
 		posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+		break;
+	case Output::file:
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(),
+						 O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		break;
 	case Output::full_device:
 		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
@@ -120,6 +128,11 @@ Outcome run(const Launch &launch)
 	while (waitpid(pid, &status, 0) < 0)
 		if (errno != EINTR)
 			throw std::runtime_error("waitpid");
+	if (launch.output == Output::file) {
+		std::ifstream file(output_file, std::ios::binary);
+		outcome.out.assign(std::istreambuf_iterator<char>(file), {});
+		std::filesystem::remove(output_file);
+	}
 	if (WIFEXITED(status))
 		outcome.exit_code = WEXITSTATUS(status);
 	if (WIFSIGNALED(status))

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -102,6 +105,8 @@ Outcome run(const Launch &launch)
 	SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
 	SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
+	std::filesystem::path output_file =
+	    std::filesystem::temp_directory_path() / ("az-output-" + std::to_string(GetCurrentProcessId()));
 	STARTUPINFOW startup{};
 	startup.cb = sizeof startup;
 	startup.dwFlags = STARTF_USESTDHANDLES;
@@ -112,6 +117,10 @@ Outcome run(const Launch &launch)
 	switch (launch.output) {
 	case Output::pipe:
 	case Output::full_device:
+		break;
+	case Output::file:
+		startup.hStdOutput = CreateFileW(output_file.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
+						 FILE_ATTRIBUTE_TEMPORARY, nullptr);
 		break;
 	case Output::closed_pipe:
 		CloseHandle(out_read);
@@ -153,6 +162,12 @@ Outcome run(const Launch &launch)
 	DWORD code;
 	GetExitCodeProcess(process.hProcess, &code);
 	outcome.exit_code = static_cast<int>(code);
+	if (launch.output == Output::file) {
+		std::ifstream file(output_file, std::ios::binary);
+		outcome.out.assign(std::istreambuf_iterator<char>(file), {});
+		file.close();
+		std::filesystem::remove(output_file);
+	}
 	CloseHandle(process.hProcess);
 	CloseHandle(process.hThread);
 	return outcome;

@@ -39,6 +39,14 @@ TEST_P(Documents, AreWrittenByteForByte)
 	EXPECT_EQ(outcome.exit_code, 0);
 }
 
+TEST_P(Documents, AreTheSameBytesInAFile)
+{
+	Outcome outcome = run_az(GetParam().query.words, Output::file);
+	EXPECT_EQ(outcome.out, GetParam().query.output);
+	EXPECT_EQ(outcome.err, "");
+	EXPECT_EQ(outcome.exit_code, 0);
+}
+
 TEST_P(Documents, ParseAsJsonWithExactlyTheListedMembersInOrder)
 {
 	std::string out = run_az(GetParam().query.words).out;
