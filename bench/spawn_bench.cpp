@@ -1,0 +1,170 @@
+// Start-up benchmark. Starts each contender as a child process with
+// posix_spawn, many times, interleaving the contenders run by run so that
+// machine noise falls on all alike, and prints the median and spread of
+// spawn-to-exit time, the ratio to the floor, the user-space instructions of
+// one run (counted by valgrind's callgrind) and the size of each binary.
+//
+// Usage: spawn_bench AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT [RUNS]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Contender {
+	std::string name;
+	std::string path;
+	std::vector<std::string> argv;
+	std::vector<double> microseconds;
+};
+
+std::vector<char *> c_strings(const std::vector<std::string> &strings)
+{
+	std::vector<char *> pointers;
+	for (const std::string &s : strings)
+		pointers.push_back(const_cast<char *>(s.c_str()));
+	pointers.push_back(nullptr);
+	return pointers;
+}
+
+// Starts argv[0]'s program (found on PATH if it has no slash) with standard
+// output on /dev/null and standard error on err_fd, and returns its pid.
+pid_t start(const std::string &path, const std::vector<std::string> &argv, int null_fd, int err_fd)
+{
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, null_fd, STDOUT_FILENO);
+	posix_spawn_file_actions_adddup2(&actions, err_fd, STDERR_FILENO);
+	std::vector<char *> args = c_strings(argv);
+	pid_t pid;
+	int failed = posix_spawnp(&pid, path.c_str(), &actions, nullptr, args.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if (failed) {
+		std::fprintf(stderr, "spawn_bench: cannot start %s\n", path.c_str());
+		std::exit(1);
+	}
+	return pid;
+}
+
+int wait_for(pid_t pid)
+{
+	int status;
+	while (waitpid(pid, &status, 0) < 0)
+		;
+	return status;
+}
+
+double run_once(const Contender &contender, int null_fd)
+{
+	timespec before, after;
+	clock_gettime(CLOCK_MONOTONIC, &before);
+	int status = wait_for(start(contender.path, contender.argv, null_fd, null_fd));
+	clock_gettime(CLOCK_MONOTONIC, &after);
+	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+		std::fprintf(stderr, "spawn_bench: %s failed\n", contender.name.c_str());
+		std::exit(1);
+	}
+	return static_cast<double>(after.tv_sec - before.tv_sec) * 1e6 +
+	       static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e3;
+}
+
+// User-space instructions of one run, from callgrind's "Collected : N" line; -1 without valgrind.
+long long instructions(const Contender &contender, int null_fd)
+{
+	std::vector<std::string> argv = {"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+					 contender.path};
+	argv.insert(argv.end(), contender.argv.begin() + 1, contender.argv.end());
+	int pipe_fds[2];
+	if (pipe(pipe_fds) != 0)
+		return -1;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, null_fd, STDOUT_FILENO);
+	posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
+	posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+	std::vector<char *> args = c_strings(argv);
+	pid_t pid;
+	int failed = posix_spawnp(&pid, "valgrind", &actions, nullptr, args.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	close(pipe_fds[1]);
+	std::string report;
+	char buffer[4096];
+	for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+		report.append(buffer, static_cast<size_t>(n));
+	close(pipe_fds[0]);
+	if (failed)
+		return -1;
+	wait_for(pid);
+	size_t at = report.find("Collected : ");
+	return at == std::string::npos ? -1 : std::atoll(report.c_str() + at + 12);
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+	std::sort(values.begin(), values.end());
+	return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+long long file_size(const std::string &path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	if (argc < 6) {
+		std::fprintf(stderr, "usage: spawn_bench AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT [RUNS]\n");
+		return 2;
+	}
+	int runs = argc > 6 ? std::atoi(argv[6]) : 2000;
+	std::vector<std::string> many_words = {"az", "version"};
+	for (int i = 0; i < 10000; i++)
+		many_words.push_back("--word" + std::to_string(i));
+
+	std::vector<Contender> contenders = {
+	    {"floor: one write, no libc", argv[3], {"floor"}, {}},
+	    {"static C program (glibc)", argv[4], {"static_write"}, {}},
+	    {"az version (musl, default)", argv[1], {"az", "version"}, {}},
+	    {"az version (static glibc)", argv[2], {"az", "version"}, {}},
+	    {"az version + 10,000 words", argv[1], many_words, {}},
+	    {"/bin/sh script", argv[5], {"version.sh"}, {}},
+	};
+	int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+
+	for (Contender &contender : contenders)
+		for (int i = 0; i < 20; i++)
+			run_once(contender, null_fd);
+	for (int run = 0; run < runs; run++)
+		for (size_t i = 0; i < contenders.size(); i++) {
+			Contender &contender = contenders[(i + static_cast<size_t>(run)) % contenders.size()];
+			contender.microseconds.push_back(run_once(contender, null_fd));
+		}
+
+	double floor_median = percentile(contenders[0].microseconds, 0.5);
+	std::printf("%d runs of each contender, interleaved; spawn-to-exit time in microseconds\n\n", runs);
+	std::printf("| contender | median µs | p10–p90 µs | × floor | instructions | bytes |\n");
+	std::printf("|---|---:|---:|---:|---:|---:|\n");
+	for (const Contender &contender : contenders) {
+		double median = percentile(contender.microseconds, 0.5);
+		long long counted = instructions(contender, null_fd);
+		std::printf("| %s | %.0f | %.0f–%.0f | %.2f | %s | %lld |\n", contender.name.c_str(), median,
+			    percentile(contender.microseconds, 0.1), percentile(contender.microseconds, 0.9),
+			    median / floor_median, counted < 0 ? "n/a" : std::to_string(counted).c_str(),
+			    file_size(contender.path));
+	}
+	return 0;
+}
