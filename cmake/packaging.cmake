@@ -1,5 +1,6 @@
-# Packages: a .tar.gz and a .deb (az in /usr/bin) on Linux, a .zip holding
-# az.exe and the README on Windows.
+# Packages: on Linux a .tar.gz holding bin/az and a .deb that installs
+# /usr/bin/az (CPack's prefix for .deb is /usr); on Windows a .zip holding
+# az.exe and the README.
 if(WIN32)
   install(FILES README.md DESTINATION .)
   set(CPACK_GENERATOR ZIP)
@@ -10,7 +11,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "az developers <az@example.com>")
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 endif()
 set(CPACK_PACKAGE_NAME az)
 set(CPACK_PACKAGE_VENDOR "az developers")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite: Linux
-# (musl), Linux with sanitizers, Windows under Wine, and the check that two
-# builds in different folders give the same bytes.
+# (musl), Linux with sanitizers, Windows under Wine, then the packages and the
+# check that two builds in different folders give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -11,3 +11,5 @@ for workflow in default sanitize windows; do
 done
 echo "== reproducible builds"
 scripts/check-reproducible.sh
+echo "== packages"
+scripts/check-packages.sh
