@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(cmake make g++ musl-tools)
 if [ "${1:-test}" = test ]; then
   packages+=(googletest libgtest-dev nlohmann-json3-dev strace valgrind
-    g++-mingw-w64-x86-64-posix wine64 util-linux)
+    g++-mingw-w64-x86-64-posix wine wine64 util-linux)
 fi
 
 missing=()

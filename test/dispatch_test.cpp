@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace az_test {
@@ -198,16 +199,28 @@ std::vector<std::string> near_miss(std::mt19937 &random)
 TEST(Dispatch, NearMissesGetTheTablesAnswer)
 {
 	std::mt19937 random(20261215);
-	for (int i = 0; i < near_miss_count; i++) {
-		std::vector<std::string> words = near_miss(random);
-		Outcome outcome = run_az(words);
-		std::string shown;
-		for (const std::string &w : words)
-			shown += "[" + w + "] ";
-		ASSERT_EQ(outcome.out, expected_output(words)) << shown;
-		ASSERT_EQ(outcome.err, "") << shown;
-		ASSERT_EQ(outcome.exit_code, 0) << shown;
+	for (int i = 0; i < near_miss_count; i++)
+		ASSERT_TRUE(answers_as_the_table_says(near_miss(random)));
+}
+
+// A C runtime that expanded wildcards would turn "v*" into the file "version" here.
+TEST(Dispatch, WildcardsAreNotExpanded)
+{
+	std::filesystem::path directory = std::filesystem::temp_directory_path() / "az wildcards";
+	std::filesystem::create_directories(directory);
+	for (const char *name : {"version", "account", "show"})
+		std::ofstream(directory / name).put('x');
+	for (const std::vector<std::string> &words :
+	     std::vector<std::vector<std::string>>{{"v*"}, {"?ersion"}, {"acc*", "show"}, {"account", "s*"}}) {
+		Launch launch(az_path(), {"az"});
+		launch.argv.insert(launch.argv.end(), words.begin(), words.end());
+		launch.directory = directory.u8string();
+		Outcome outcome = run(launch);
+		EXPECT_EQ(outcome.out, "") << words[0];
+		EXPECT_EQ(outcome.err, "");
+		EXPECT_EQ(outcome.exit_code, 0);
 	}
+	std::filesystem::remove_all(directory);
 }
 
 TEST(Dispatch, EnvironmentAndWorkingDirectoryChangeNothing)

@@ -2,6 +2,10 @@
 // line feed that follows the document.
 #pragma once
 
+#include "child_process.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -57,6 +61,23 @@ inline std::string expected_output(const std::vector<std::string> &words)
 	if (words.size() >= 2 && words[0] == "account" && words[1] == "get-access-token")
 		return token_output;
 	return "";
+}
+
+// Runs az with the words and checks its whole outcome against the table.
+inline testing::AssertionResult answers_as_the_table_says(const std::vector<std::string> &words)
+{
+	Outcome outcome = run_az(words);
+	std::string shown;
+	for (const std::string &word : words)
+		shown += "[" + word + "] ";
+	if (outcome.out != expected_output(words))
+		return testing::AssertionFailure() << shown << "printed [" << outcome.out << "]";
+	if (!outcome.err.empty())
+		return testing::AssertionFailure() << shown << "wrote to standard error: " << outcome.err;
+	if (outcome.exit_code != 0)
+		return testing::AssertionFailure() << shown << "exit status " << outcome.exit_code << ", signal "
+						   << outcome.signal;
+	return testing::AssertionSuccess();
 }
 
 } // namespace az_test

@@ -72,13 +72,7 @@ TEST(QuotedWords, RandomWordsKeepTheirMeaning)
 				word += pieces[pick(pieces.size())];
 			words.push_back(word);
 		}
-		Outcome outcome = run_az(words);
-		std::string shown;
-		for (const std::string &w : words)
-			shown += "[" + w + "] ";
-		ASSERT_EQ(outcome.out, expected_output(words)) << shown;
-		ASSERT_EQ(outcome.err, "") << shown;
-		ASSERT_EQ(outcome.exit_code, 0) << shown;
+		ASSERT_TRUE(answers_as_the_table_says(words));
 	}
 }
 
