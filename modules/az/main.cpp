@@ -92,6 +92,8 @@ constexpr const Reply *answer(int argc, const Char *const *argv)
 	return nullptr;
 }
 
+// Writes the reply in one call. Whatever becomes of it (a closed pipe, no
+// standard output, a full device), the exit status stays 0.
 #ifdef _WIN32
 
 void put(const Reply &reply)
@@ -108,8 +110,7 @@ void put(const Reply &reply)
 {
 	// A reader that has gone away must cost the output, not exit status 0.
 	signal(SIGPIPE, SIG_IGN);
-	if (write(STDOUT_FILENO, reply.bytes, reply.size) < 0)
-		return;
+	(void)!write(STDOUT_FILENO, reply.bytes, reply.size);
 }
 
 #endif
