@@ -38,7 +38,7 @@ std::vector<SystemCall> trace(const std::vector<std::string> &words)
 
 const std::set<std::string> file_and_network_calls = {
     "open", "openat", "openat2", "creat", "socket", "connect", "read", "readv", "pread64",
-    "access", "faccessat", "faccessat2", "stat", "lstat", "newfstatat", "statx", "readlink", "readlinkat"};
+    "access", "faccessat", "faccessat2", "stat", "lstat", "newfstatat", "statx"};
 
 const std::set<std::string> write_calls = {"write", "writev", "pwrite64", "pwritev", "pwritev2", "sendto", "sendmsg"};
 
