@@ -80,9 +80,10 @@ Outcome run(const Launch &launch)
 		posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
 		break;
 	case Output::closed:
-	case Output::detached:
 		posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
 		break;
+	case Output::detached:
+		throw std::invalid_argument("detached processes are a Windows notion");
 	case Output::file:
 		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(),
 						 O_WRONLY | O_CREAT | O_TRUNC, 0600);

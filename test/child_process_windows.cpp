@@ -116,8 +116,9 @@ Outcome run(const Launch &launch)
 	DWORD flags = CREATE_UNICODE_ENVIRONMENT;
 	switch (launch.output) {
 	case Output::pipe:
-	case Output::full_device:
 		break;
+	case Output::full_device:
+		throw std::invalid_argument("Windows has no device that is always full");
 	case Output::file:
 		startup.hStdOutput = CreateFileW(output_file.c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
 						 FILE_ATTRIBUTE_TEMPORARY, nullptr);

@@ -13,17 +13,8 @@
 namespace az_test {
 namespace {
 
-void expect_answer(const std::vector<std::string> &words, const std::string &expected)
-{
-	Outcome outcome = run_az(words);
-	EXPECT_EQ(outcome.out, expected);
-	EXPECT_EQ(outcome.err, "");
-	EXPECT_EQ(outcome.exit_code, 0);
-	EXPECT_EQ(outcome.signal, 0);
-}
-
 #ifdef _WIN32
-// A command line holds at most 32,767 characters.
+// A command line holds at most 32,767 characters, so the words are short there.
 constexpr size_t long_word_size = 30'000;
 #else
 constexpr size_t long_word_size = 100 * 1024;
@@ -38,7 +29,7 @@ std::vector<std::string> many_words(size_t count)
 {
 	std::vector<std::string> words;
 	for (size_t i = 0; i < count; i++)
-		words.push_back(i % 2 ? "--query" : "x" + std::to_string(i));
+		words.push_back(i % 2 ? "-o" : "x");
 	return words;
 }
 
@@ -62,7 +53,7 @@ TEST_P(TrailingWords, LeaveTheAnswerUnchanged)
 	const auto &[query, trailing] = GetParam();
 	std::vector<std::string> words = query.words;
 	words.insert(words.end(), trailing.words.begin(), trailing.words.end());
-	expect_answer(words, query.output);
+	EXPECT_TRUE(answers(words, query.output));
 }
 
 INSTANTIATE_TEST_SUITE_P(Queries, TrailingWords,
@@ -122,7 +113,7 @@ class SilentInputs : public testing::TestWithParam<Silent> {};
 
 TEST_P(SilentInputs, PrintNothingAndExitZero)
 {
-	expect_answer(GetParam().words, "");
+	EXPECT_TRUE(answers(GetParam().words, ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SilentInputs, testing::ValuesIn(silent_inputs),

@@ -63,14 +63,15 @@ inline std::string expected_output(const std::vector<std::string> &words)
 	return "";
 }
 
-// Runs az with the words and checks its whole outcome against the table.
-inline testing::AssertionResult answers_as_the_table_says(const std::vector<std::string> &words)
+// Runs az with the words and checks its whole outcome: the expected bytes on
+// standard output, nothing on standard error, exit status 0.
+inline testing::AssertionResult answers(const std::vector<std::string> &words, const std::string &expected)
 {
 	Outcome outcome = run_az(words);
 	std::string shown;
 	for (const std::string &word : words)
-		shown += "[" + word + "] ";
-	if (outcome.out != expected_output(words))
+		shown += "[" + word.substr(0, 40) + (word.size() > 40 ? "...] " : "] ");
+	if (outcome.out != expected)
 		return testing::AssertionFailure() << shown << "printed [" << outcome.out << "]";
 	if (!outcome.err.empty())
 		return testing::AssertionFailure() << shown << "wrote to standard error: " << outcome.err;
@@ -78,6 +79,11 @@ inline testing::AssertionResult answers_as_the_table_says(const std::vector<std:
 		return testing::AssertionFailure() << shown << "exit status " << outcome.exit_code << ", signal "
 						   << outcome.signal;
 	return testing::AssertionSuccess();
+}
+
+inline testing::AssertionResult answers_as_the_table_says(const std::vector<std::string> &words)
+{
+	return answers(words, expected_output(words));
 }
 
 } // namespace az_test
