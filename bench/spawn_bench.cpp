@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -61,7 +62,10 @@ int wait_for(pid_t pid)
 {
 	int status;
 	while (waitpid(pid, &status, 0) < 0)
-		;
+		if (errno != EINTR) {
+			std::perror("spawn_bench: waitpid");
+			std::exit(1);
+		}
 	return status;
 }
 
