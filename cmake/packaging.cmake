@@ -1,6 +1,6 @@
 # Packages: on Linux a .tar.gz holding bin/az and a .deb that installs
 # /usr/bin/az (CPack's prefix for .deb is /usr); on Windows a .zip holding
-# az.exe and the README.
+# bin/az.exe and the README.
 if(WIN32)
   install(FILES README.md DESTINATION .)
   set(CPACK_GENERATOR ZIP)

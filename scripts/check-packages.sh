@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the packages from build/default and build/windows and checks what
 # they hold: the .deb installs a working /usr/bin/az, the .tar.gz holds
-# bin/az, the .zip holds az.exe and the README.
+# bin/az, the .zip holds bin/az.exe and the README.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scratch=$(mktemp -d /tmp/az-packages.XXXXXX)
@@ -18,5 +18,5 @@ cmp <("$scratch"/az-*-Linux/bin/az version) <(build/default/bin/az version)
 echo "tar.gz: bin/az answers az version"
 
 listing=$(cd "$scratch/windows" && cmake -E tar tf az-*-windows-x86_64.zip)
-grep -q '/az.exe$' <<<"$listing" && grep -q '/README.md$' <<<"$listing"
-echo "zip: holds az.exe and README.md"
+grep -q '/bin/az.exe$' <<<"$listing" && grep -q '/README.md$' <<<"$listing"
+echo "zip: holds bin/az.exe and README.md"
