@@ -48,12 +48,18 @@ Outcome run(const Launch &launch);
 // The built az, which stands beside the test program.
 const std::string &az_path();
 
-inline Outcome run_az(const std::vector<std::string> &words, Output output = Output::pipe)
+// az named "az" and followed by the words.
+inline Launch az_launch(const std::vector<std::string> &words, Output output = Output::pipe)
 {
 	Launch launch(az_path(), {"az"});
 	launch.output = output;
 	launch.argv.insert(launch.argv.end(), words.begin(), words.end());
-	return run(launch);
+	return launch;
+}
+
+inline Outcome run_az(const std::vector<std::string> &words, Output output = Output::pipe)
+{
+	return run(az_launch(words, output));
 }
 
 } // namespace az_test

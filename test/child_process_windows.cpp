@@ -146,6 +146,7 @@ Outcome run(const Launch &launch)
 	BOOL started = CreateProcessW(widen(launch.program).c_str(), line.data(), nullptr, nullptr, TRUE, flags,
 				      launch.environment ? environment.data() : nullptr,
 				      directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+	DWORD start_error = started ? 0 : GetLastError();
 	CloseHandle(startup.hStdInput);
 	if (startup.hStdOutput != out_write && startup.hStdOutput != INVALID_HANDLE_VALUE)
 		CloseHandle(startup.hStdOutput);
@@ -158,7 +159,8 @@ Outcome run(const Launch &launch)
 		outcome.out = read_all(out_read);
 	err_reader.join();
 	if (!started)
-		throw std::runtime_error("CreateProcessW failed for " + launch.program);
+		throw std::runtime_error("CreateProcessW failed for " + launch.program + " with error " +
+					 std::to_string(start_error));
 	WaitForSingleObject(process.hProcess, INFINITE);
 	DWORD code;
 	GetExitCodeProcess(process.hProcess, &code);

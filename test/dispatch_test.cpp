@@ -121,10 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SilentInputs, testing::ValuesIn(silent_inputs),
 
 TEST(Dispatch, EmptyArgumentVectorIsSilent)
 {
-	Outcome outcome = run({az_path(), {}});
-	EXPECT_EQ(outcome.out, "");
-	EXPECT_EQ(outcome.err, "");
-	EXPECT_EQ(outcome.exit_code, 0);
+	EXPECT_TRUE(answered(run({az_path(), {}}), ""));
 }
 
 TEST(Dispatch, ProgramNameIsNotExamined)
@@ -203,13 +200,9 @@ TEST(Dispatch, WildcardsAreNotExpanded)
 		std::ofstream(directory / name).put('x');
 	for (const std::vector<std::string> &words :
 	     std::vector<std::vector<std::string>>{{"v*"}, {"?ersion"}, {"acc*", "show"}, {"account", "s*"}}) {
-		Launch launch(az_path(), {"az"});
-		launch.argv.insert(launch.argv.end(), words.begin(), words.end());
+		Launch launch = az_launch(words);
 		launch.directory = directory.u8string();
-		Outcome outcome = run(launch);
-		EXPECT_EQ(outcome.out, "") << words[0];
-		EXPECT_EQ(outcome.err, "");
-		EXPECT_EQ(outcome.exit_code, 0);
+		EXPECT_TRUE(answered(run(launch), "")) << words[0];
 	}
 	std::filesystem::remove_all(directory);
 }
@@ -220,20 +213,14 @@ TEST(Dispatch, EnvironmentAndWorkingDirectoryChangeNothing)
 	    std::filesystem::temp_directory_path() / std::filesystem::u8path("az test dir \xc3\xbc \xe2\x9c\x93");
 	std::filesystem::create_directories(directory);
 	for (const Query &query : queries) {
-		Launch launch{az_path(), {"az"}};
-		launch.argv.insert(launch.argv.end(), query.words.begin(), query.words.end());
+		Launch launch = az_launch(query.words);
 		launch.environment = std::vector<std::string>{};
-		Outcome outcome = run(launch);
-		EXPECT_EQ(outcome.out, query.output) << "empty environment";
-		EXPECT_EQ(outcome.exit_code, 0);
+		EXPECT_TRUE(answered(run(launch), query.output)) << "empty environment";
 
 		launch.environment = std::vector<std::string>{"HOME=/nonexistent", "XDG_CONFIG_HOME=/nonexistent",
 							      "LANG=tr_TR.UTF-8", "LC_ALL=C", "PATH="};
 		launch.directory = directory.u8string();
-		outcome = run(launch);
-		EXPECT_EQ(outcome.out, query.output) << "odd environment and directory";
-		EXPECT_EQ(outcome.err, "");
-		EXPECT_EQ(outcome.exit_code, 0);
+		EXPECT_TRUE(answered(run(launch), query.output)) << "odd environment and directory";
 	}
 	std::filesystem::remove(directory);
 }

@@ -63,22 +63,30 @@ inline std::string expected_output(const std::vector<std::string> &words)
 	return "";
 }
 
-// Runs az with the words and checks its whole outcome: the expected bytes on
-// standard output, nothing on standard error, exit status 0.
-inline testing::AssertionResult answers(const std::vector<std::string> &words, const std::string &expected)
+// Checks a whole outcome: the expected bytes on standard output, nothing on
+// standard error, exit status 0.
+inline testing::AssertionResult answered(const Outcome &outcome, const std::string &expected)
 {
-	Outcome outcome = run_az(words);
-	std::string shown;
-	for (const std::string &word : words)
-		shown += "[" + word.substr(0, 40) + (word.size() > 40 ? "...] " : "] ");
 	if (outcome.out != expected)
-		return testing::AssertionFailure() << shown << "printed [" << outcome.out << "]";
+		return testing::AssertionFailure() << "printed [" << outcome.out << "]";
 	if (!outcome.err.empty())
-		return testing::AssertionFailure() << shown << "wrote to standard error: " << outcome.err;
+		return testing::AssertionFailure() << "wrote to standard error: " << outcome.err;
 	if (outcome.exit_code != 0)
-		return testing::AssertionFailure() << shown << "exit status " << outcome.exit_code << ", signal "
+		return testing::AssertionFailure() << "exit status " << outcome.exit_code << ", signal "
 						   << outcome.signal;
 	return testing::AssertionSuccess();
+}
+
+// Runs az with the words and checks its whole outcome.
+inline testing::AssertionResult answers(const std::vector<std::string> &words, const std::string &expected)
+{
+	testing::AssertionResult result = answered(run_az(words), expected);
+	if (!result) {
+		result << " for the words";
+		for (const std::string &word : words)
+			result << " [" << word.substr(0, 40) << (word.size() > 40 ? "...]" : "]");
+	}
+	return result;
 }
 
 inline testing::AssertionResult answers_as_the_table_says(const std::vector<std::string> &words)

@@ -33,18 +33,12 @@ class Documents : public testing::TestWithParam<Document> {};
 
 TEST_P(Documents, AreWrittenByteForByte)
 {
-	Outcome outcome = run_az(GetParam().query.words);
-	EXPECT_EQ(outcome.out, GetParam().query.output);
-	EXPECT_EQ(outcome.err, "");
-	EXPECT_EQ(outcome.exit_code, 0);
+	EXPECT_TRUE(answers(GetParam().query.words, GetParam().query.output));
 }
 
 TEST_P(Documents, AreTheSameBytesInAFile)
 {
-	Outcome outcome = run_az(GetParam().query.words, Output::file);
-	EXPECT_EQ(outcome.out, GetParam().query.output);
-	EXPECT_EQ(outcome.err, "");
-	EXPECT_EQ(outcome.exit_code, 0);
+	EXPECT_TRUE(answered(run_az(GetParam().query.words, Output::file), GetParam().query.output));
 }
 
 TEST_P(Documents, ParseAsJsonWithExactlyTheListedMembersInOrder)

@@ -24,9 +24,7 @@ std::vector<SystemCall> trace(const std::vector<std::string> &words)
 	std::string log = (std::filesystem::temp_directory_path() / ("az-strace-" + std::to_string(getpid()))).string();
 	Launch launch{AZ_STRACE, {"strace", "-o", log, "-q", "-e", "signal=none", "--", az_path()}};
 	launch.argv.insert(launch.argv.end(), words.begin(), words.end());
-	Outcome outcome = run(launch);
-	EXPECT_EQ(outcome.out, expected_output(words));
-	EXPECT_EQ(outcome.exit_code, 0);
+	EXPECT_TRUE(answered(run(launch), expected_output(words)));
 
 	std::vector<SystemCall> calls;
 	std::ifstream file(log);

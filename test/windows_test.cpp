@@ -46,10 +46,7 @@ TEST_P(CommandLines, AreSplitAsTheCRuntimeSplitsThem)
 {
 	Launch launch(az_path(), {});
 	launch.command_line = "az " + GetParam().line;
-	Outcome outcome = run(launch);
-	EXPECT_EQ(outcome.out, GetParam().output);
-	EXPECT_EQ(outcome.err, "");
-	EXPECT_EQ(outcome.exit_code, 0);
+	EXPECT_TRUE(answered(run(launch), GetParam().output));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandLines, testing::ValuesIn(command_lines),
@@ -89,10 +86,7 @@ TEST(Console, CmdRunsTheSameBytes)
 		for (const std::string &word : query.words)
 			*launch.command_line += " " + word;
 		*launch.command_line += "\"";
-		Outcome outcome = run(launch);
-		EXPECT_EQ(outcome.out, query.output) << *launch.command_line;
-		EXPECT_EQ(outcome.err, "");
-		EXPECT_EQ(outcome.exit_code, 0);
+		EXPECT_TRUE(answered(run(launch), query.output)) << *launch.command_line;
 	}
 }
 
