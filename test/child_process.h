@@ -4,6 +4,7 @@
 // command line quoted by the usual rules.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,10 @@ Outcome run(const Launch &launch);
 
 // The built az, which stands beside the test program.
 const std::string &az_path();
+
+// A path in the temporary folder that no other test process uses at the same
+// time: the UTF-8 name followed by this process's id.
+std::filesystem::path temporary_path(const std::string &name);
 
 // az named "az" and followed by the words.
 inline Launch az_launch(const std::vector<std::string> &words, Output output = Output::pipe)

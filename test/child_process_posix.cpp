@@ -67,7 +67,7 @@ Outcome run(const Launch &launch)
 	check(pipe2(out_pipe, O_CLOEXEC), "pipe2");
 	check(pipe2(err_pipe, O_CLOEXEC), "pipe2");
 
-	std::string output_file = (std::filesystem::temp_directory_path() / ("az-output-" + std::to_string(getpid()))).string();
+	std::string output_file = temporary_path("az-output").string();
 	posix_spawn_file_actions_t actions;
 	check(posix_spawn_file_actions_init(&actions), "file actions");
 	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -139,6 +139,11 @@ Outcome run(const Launch &launch)
 	if (WIFSIGNALED(status))
 		outcome.signal = WTERMSIG(status);
 	return outcome;
+}
+
+std::filesystem::path temporary_path(const std::string &name)
+{
+	return std::filesystem::temp_directory_path() / (name + " " + std::to_string(getpid()));
 }
 
 const std::string &az_path()

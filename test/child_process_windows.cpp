@@ -105,8 +105,7 @@ Outcome run(const Launch &launch)
 	SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
 	SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
 
-	std::filesystem::path output_file =
-	    std::filesystem::temp_directory_path() / ("az-output-" + std::to_string(GetCurrentProcessId()));
+	std::filesystem::path output_file = temporary_path("az-output");
 	STARTUPINFOW startup{};
 	startup.cb = sizeof startup;
 	startup.dwFlags = STARTF_USESTDHANDLES;
@@ -174,6 +173,12 @@ Outcome run(const Launch &launch)
 	CloseHandle(process.hProcess);
 	CloseHandle(process.hThread);
 	return outcome;
+}
+
+std::filesystem::path temporary_path(const std::string &name)
+{
+	return std::filesystem::temp_directory_path() /
+	       std::filesystem::u8path(name + " " + std::to_string(GetCurrentProcessId()));
 }
 
 const std::string &az_path()

@@ -194,7 +194,7 @@ TEST(Dispatch, NearMissesGetTheTablesAnswer)
 // A C runtime that expanded wildcards would turn "v*" into the file "version" here.
 TEST(Dispatch, WildcardsAreNotExpanded)
 {
-	std::filesystem::path directory = std::filesystem::temp_directory_path() / "az wildcards";
+	std::filesystem::path directory = temporary_path("az wildcards");
 	std::filesystem::create_directories(directory);
 	for (const char *name : {"version", "account", "show"})
 		std::ofstream(directory / name).put('x');
@@ -209,8 +209,7 @@ TEST(Dispatch, WildcardsAreNotExpanded)
 
 TEST(Dispatch, EnvironmentAndWorkingDirectoryChangeNothing)
 {
-	std::filesystem::path directory =
-	    std::filesystem::temp_directory_path() / std::filesystem::u8path("az test dir \xc3\xbc \xe2\x9c\x93");
+	std::filesystem::path directory = temporary_path("az test dir \xc3\xbc \xe2\x9c\x93");
 	std::filesystem::create_directories(directory);
 	for (const Query &query : queries) {
 		Launch launch = az_launch(query.words);

@@ -21,7 +21,7 @@ struct SystemCall {
 
 std::vector<SystemCall> trace(const std::vector<std::string> &words)
 {
-	std::string log = (std::filesystem::temp_directory_path() / ("az-strace-" + std::to_string(getpid()))).string();
+	std::string log = temporary_path("az-strace").string();
 	Launch launch{AZ_STRACE, {"strace", "-o", log, "-q", "-e", "signal=none", "--", az_path()}};
 	launch.argv.insert(launch.argv.end(), words.begin(), words.end());
 	EXPECT_TRUE(answered(run(launch), expected_output(words)));
