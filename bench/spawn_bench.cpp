@@ -3,8 +3,11 @@
 // machine noise falls on all alike, and prints the median and spread of
 // spawn-to-exit time, the ratio to the floor, the user-space instructions of
 // one run (counted by valgrind's callgrind) and the size of each binary.
+// A contender started with 10,000 words is set against the floor started
+// with the same words, so that its ratio shows what the program costs and
+// not what the kernel's copy of the words costs.
 //
-// Usage: spawn_bench AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT [RUNS]
+// Usage: spawn_bench RUNS AZ_LABEL AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -27,6 +30,7 @@ struct Contender {
 	std::string name;
 	std::string path;
 	std::vector<std::string> argv;
+	size_t partner; // the floor that its ratio is taken against
 	std::vector<double> microseconds;
 };
 
@@ -130,22 +134,28 @@ long long file_size(const std::string &path)
 
 int main(int argc, char **argv)
 {
-	if (argc < 6) {
-		std::fprintf(stderr, "usage: spawn_bench AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT [RUNS]\n");
+	if (argc != 8) {
+		std::fprintf(stderr, "usage: spawn_bench RUNS AZ_LABEL AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT\n");
 		return 2;
 	}
-	int runs = argc > 6 ? std::atoi(argv[6]) : 2000;
-	std::vector<std::string> many_words = {"az", "version"};
+	int runs = std::atoi(argv[1]);
+	std::string az_label = argv[2];
+	std::vector<std::string> words;
 	for (int i = 0; i < 10000; i++)
-		many_words.push_back("--word" + std::to_string(i));
+		words.push_back("--word" + std::to_string(i));
+	auto with_words = [&](std::vector<std::string> argv_start) {
+		argv_start.insert(argv_start.end(), words.begin(), words.end());
+		return argv_start;
+	};
 
 	std::vector<Contender> contenders = {
-	    {"floor: one write, no libc", argv[3], {"floor"}, {}},
-	    {"static C program (glibc)", argv[4], {"static_write"}, {}},
-	    {"az version (musl, default)", argv[1], {"az", "version"}, {}},
-	    {"az version (static glibc)", argv[2], {"az", "version"}, {}},
-	    {"az version + 10,000 words", argv[1], many_words, {}},
-	    {"/bin/sh script", argv[5], {"version.sh"}, {}},
+	    {"floor: one write, no libc", argv[5], {"floor"}, 0, {}},
+	    {"static C program (glibc)", argv[6], {"static_write"}, 0, {}},
+	    {az_label, argv[3], {"az", "version"}, 0, {}},
+	    {"az version (static glibc)", argv[4], {"az", "version"}, 0, {}},
+	    {"/bin/sh script", argv[7], {"version.sh"}, 0, {}},
+	    {"floor + 10,000 words", argv[5], with_words({"floor"}), 5, {}},
+	    {az_label + " + 10,000 words", argv[3], with_words({"az", "version"}), 5, {}},
 	};
 	int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
 
@@ -158,16 +168,15 @@ int main(int argc, char **argv)
 			contender.microseconds.push_back(run_once(contender, null_fd));
 		}
 
-	double floor_median = percentile(contenders[0].microseconds, 0.5);
 	std::printf("%d runs of each contender, interleaved; spawn-to-exit time in microseconds\n\n", runs);
-	std::printf("| contender | median µs | p10–p90 µs | × floor | instructions | bytes |\n");
+	std::printf("| contender | median µs | p10–p90 µs | × its floor | instructions | bytes |\n");
 	std::printf("|---|---:|---:|---:|---:|---:|\n");
 	for (const Contender &contender : contenders) {
 		double median = percentile(contender.microseconds, 0.5);
 		long long counted = instructions(contender, null_fd);
 		std::printf("| %s | %.0f | %.0f–%.0f | %.2f | %s | %lld |\n", contender.name.c_str(), median,
 			    percentile(contender.microseconds, 0.1), percentile(contender.microseconds, 0.9),
-			    median / floor_median, counted < 0 ? "n/a" : std::to_string(counted).c_str(),
+			    median / percentile(contenders[contender.partner].microseconds, 0.5), counted < 0 ? "n/a" : std::to_string(counted).c_str(),
 			    file_size(contender.path));
 	}
 	return 0;

@@ -1,18 +1,22 @@
-# Strict warnings that fail the build, for every target of the project.
+# Strict warnings for every target of the project. They fail the build where
+# CMAKE_COMPILE_WARNING_AS_ERROR is on, as in the project's presets and CI,
+# and never in a plain build, where a newer compiler may warn about more.
 function(az_strict_warnings target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX /permissive-)
+    target_compile_options(${target} PRIVATE /W4 /permissive-)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wsign-conversion)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
   endif()
 endfunction()
 
 # Paths of the source and build trees stay out of the binaries, so that two
 # builds of one commit in different folders give the same bytes.
 function(az_reproducible target)
-  target_compile_options(${target} PRIVATE
-    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
-    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE
+      -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+      -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+  endif()
 endfunction()
 
 if(AZ_SANITIZE)

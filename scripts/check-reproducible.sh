@@ -8,7 +8,7 @@ trap 'rm -rf "$copy"' EXIT
 mkdir "$copy/elsewhere"
 tar --exclude=./build --exclude=./.git -cf - . | tar -C "$copy/elsewhere" -xf -
 status=0
-for preset_program in default:bin/az windows:bin/az.exe; do
+for preset_program in default:bin/az clang:bin/az windows:bin/az.exe; do
   preset=${preset_program%%:*}
   program=${preset_program#*:}
   (cd "$copy/elsewhere" && cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null &&

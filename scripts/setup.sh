@@ -2,13 +2,13 @@
 # Installs the Debian packages that building and testing az need, skipping
 # those already present. Usage: scripts/setup.sh [build|test]
 #   build: compiler, CMake and musl (enough for scripts/run.sh)
-#   test:  all of build, plus GoogleTest, nlohmann-json, strace, valgrind,
-#          the MinGW-w64 cross compiler and Wine (default)
+#   test:  all of build, plus Clang, GoogleTest, nlohmann-json, strace,
+#          valgrind, the MinGW-w64 cross compiler and Wine (default)
 set -euo pipefail
 
 packages=(cmake make g++ musl-tools)
 if [ "${1:-test}" = test ]; then
-  packages+=(googletest libgtest-dev nlohmann-json3-dev strace valgrind
+  packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     g++-mingw-w64-x86-64-posix wine wine64 util-linux)
 fi
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite: Linux
-# (musl), Linux with sanitizers, Windows under Wine, then the packages and the
-# check that two builds in different folders give the same bytes.
+# with GCC and with Clang (static, musl), Linux linked dynamically, Linux
+# with sanitizers, Windows under Wine, then the packages and the check that
+# two builds in different folders give the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-for workflow in default sanitize windows; do
+for workflow in default clang dynamic sanitize windows; do
   echo "== $workflow"
   cmake --workflow --preset "$workflow"
 done

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 
 namespace az_test {
@@ -38,6 +39,39 @@ const std::set<std::string> file_and_network_calls = {
     "open", "openat", "openat2", "creat", "socket", "connect", "read", "readv", "pread64",
     "access", "faccessat", "faccessat2", "stat", "lstat", "newfstatat", "statx"};
 
+// Before main, the dynamic loader of a dynamically linked az looks for a
+// preload list, opens its cache and the C library, and reads the library
+// through the descriptors it got; those calls are the loader's, not az's.
+// Fed the calls in order, it tells which are the loader's own.
+#ifdef AZ_DYNAMIC
+constexpr bool dynamically_linked = true;
+#else
+constexpr bool dynamically_linked = false;
+#endif
+
+class DynamicLoaderCalls {
+public:
+	bool own(const SystemCall &call)
+	{
+		if (!dynamically_linked)
+			return false;
+		static const std::regex loader_open(
+		    R"re(^openat\(AT_FDCWD, "(/etc/ld\.so\.cache|[^"]*/lib[^"/]*\.so(\.[0-9]+)*)", .*\) = ([0-9]+)$)re");
+		static const std::regex on_descriptor(R"re(^(read|pread64|newfstatat)\(([0-9]+), )re");
+		std::smatch match;
+		if (std::regex_search(call.line, match, loader_open)) {
+			descriptors.insert(match[3]);
+			return true;
+		}
+		if (std::regex_search(call.line, match, on_descriptor))
+			return descriptors.count(match[2]) > 0;
+		return call.line.rfind("access(\"/etc/ld.so.preload\"", 0) == 0;
+	}
+
+private:
+	std::set<std::string> descriptors;
+};
+
 const std::set<std::string> write_calls = {"write", "writev", "pwrite64", "pwritev", "pwritev2", "sendto", "sendmsg"};
 
 class SystemCalls : public testing::Test {
@@ -59,8 +93,9 @@ TEST_F(SystemCalls, RecognisedQueryIsOneWriteOfTheWholeAnswerAndOpensNothing)
 		words.push_back("--output");
 		words.push_back("json");
 		std::vector<std::string> writes;
+		DynamicLoaderCalls loader;
 		for (const SystemCall &call : trace(words)) {
-			EXPECT_EQ(file_and_network_calls.count(call.name), 0u) << call.line;
+			EXPECT_TRUE(loader.own(call) || file_and_network_calls.count(call.name) == 0) << call.line;
 			if (write_calls.count(call.name))
 				writes.push_back(call.line);
 		}
@@ -75,9 +110,10 @@ TEST_F(SystemCalls, SilentInputWritesNothing)
 {
 	for (const std::vector<std::string> &words :
 	     std::vector<std::vector<std::string>>{{}, {"Version"}, {"account"}, {"account", "list"}}) {
+		DynamicLoaderCalls loader;
 		for (const SystemCall &call : trace(words)) {
 			EXPECT_EQ(write_calls.count(call.name), 0u) << call.line;
-			EXPECT_EQ(file_and_network_calls.count(call.name), 0u) << call.line;
+			EXPECT_TRUE(loader.own(call) || file_and_network_calls.count(call.name) == 0) << call.line;
 		}
 	}
 }

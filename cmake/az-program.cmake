@@ -1,0 +1,18 @@
+# The compile and link options of az and of az-glibc, its static glibc twin
+# in the benchmark: no exceptions, no RTTI, no unwind tables, and, when
+# linked statically (AZ_STATIC, or STATIC given), unused sections dropped and
+# symbols stripped.
+function(az_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "STATIC" "" "")
+  az_strict_warnings(${target})
+  az_reproducible(${target})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables)
+  endif()
+  if((AZ_STATIC OR arg_STATIC) AND NOT AZ_SANITIZE AND NOT MSVC)
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections $<$<CONFIG:Release,MinSizeRel>:-s>)
+  endif()
+  if(MINGW)
+    target_link_options(${target} PRIVATE -municode -Wl,--no-insert-timestamp)
+  endif()
+endfunction()

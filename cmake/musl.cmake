@@ -1,0 +1,61 @@
+# Finds musl for the target's architecture where Debian's musl-dev puts it,
+# /usr/lib/<cpu>-linux-musl and /usr/include/<cpu>-linux-musl, and links a
+# target statically against it. GCC takes musl's specs file; Clang has no
+# specs, so it gets musl's headers, start files and libc.a one by one.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  string(REPLACE "-gnu" "-musl" musl_triple "${CMAKE_LIBRARY_ARCHITECTURE}")
+else()
+  set(musl_triple ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
+endif()
+set(musl_options NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_file(AZ_MUSL_LIBC libc.a PATHS /usr/lib/${musl_triple} /usr/lib/musl/lib /usr/local/musl/lib ${musl_options}
+  DOC "musl's static C library")
+find_path(AZ_MUSL_INCLUDE_DIR unistd.h
+  PATHS /usr/include/${musl_triple} /usr/lib/musl/include /usr/local/musl/include ${musl_options}
+  DOC "musl's headers")
+
+# Sets ${result} to TRUE once the target is linked against musl, or to the
+# reason why it cannot be.
+function(az_link_musl target result)
+  if(NOT AZ_MUSL_LIBC OR NOT AZ_MUSL_INCLUDE_DIR)
+    set(${result} "musl was not found for ${musl_triple} (apt-get install musl-dev, or musl-tools for GCC)" PARENT_SCOPE)
+    return()
+  endif()
+  get_filename_component(lib ${AZ_MUSL_LIBC} DIRECTORY)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(NOT EXISTS ${lib}/musl-gcc.specs)
+      set(${result} "GCC needs musl's specs file ${lib}/musl-gcc.specs (apt-get install musl-tools)" PARENT_SCOPE)
+      return()
+    endif()
+    target_compile_options(${target} PRIVATE -specs=${lib}/musl-gcc.specs)
+    target_link_options(${target} PRIVATE -specs=${lib}/musl-gcc.specs)
+    set(${result} TRUE PARENT_SCOPE)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-resource-dir
+      OUTPUT_VARIABLE resource_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name
+      OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+    foreach(file crt1.o crti.o crtn.o)
+      if(NOT EXISTS ${lib}/${file})
+        set(${result} "musl's start file ${lib}/${file} is missing" PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+    if(NOT IS_DIRECTORY "${resource_dir}/include")
+      set(${result} "Clang names no resource directory with its own headers" PARENT_SCOPE)
+      return()
+    endif()
+    # Compiler helpers that musl may call come from libgcc, as with GCC.
+    if(NOT IS_ABSOLUTE "${libgcc}" OR NOT EXISTS "${libgcc}")
+      set(${result} "Clang finds no libgcc.a for the compiler helpers that libc.a may call" PARENT_SCOPE)
+      return()
+    endif()
+    target_compile_options(${target} PRIVATE -nostdinc "SHELL:-isystem ${AZ_MUSL_INCLUDE_DIR}"
+      "SHELL:-isystem ${resource_dir}/include")
+    target_link_options(${target} PRIVATE -nostdlib ${lib}/crt1.o ${lib}/crti.o)
+    target_link_libraries(${target} PRIVATE ${AZ_MUSL_LIBC} ${libgcc} ${lib}/crtn.o)
+    set(${result} TRUE PARENT_SCOPE)
+  else()
+    set(${result} "${CMAKE_CXX_COMPILER_ID} is neither GCC nor Clang, whose musl links this build knows" PARENT_SCOPE)
+  endif()
+endfunction()
