@@ -134,11 +134,8 @@ TEST(Dispatch, ProgramNameIsNotExamined)
 	}
 }
 
-#ifdef _WIN32
-constexpr int near_miss_count = 150; // each start under Wine costs tens of milliseconds
-#else
 constexpr int near_miss_count = 3000;
-#endif
+constexpr int near_miss_shards = 10; // so that parallel tests share the starts, which are slow under Wine
 
 // Words a letter away from the table's, reordered or joined, checked against
 // the table itself.
@@ -184,12 +181,20 @@ std::vector<std::string> near_miss(std::mt19937 &random)
 	return words;
 }
 
-TEST(Dispatch, NearMissesGetTheTablesAnswer)
+class NearMisses : public testing::TestWithParam<int> {};
+
+TEST_P(NearMisses, GetTheTablesAnswer)
 {
 	std::mt19937 random(20261215);
-	for (int i = 0; i < near_miss_count; i++)
-		ASSERT_TRUE(answers_as_the_table_says(near_miss(random)));
+	for (int i = 0; i < near_miss_count; i++) {
+		std::vector<std::string> words = near_miss(random);
+		if (i % near_miss_shards == GetParam()) {
+			ASSERT_TRUE(answers_as_the_table_says(words)) << "near miss " << i;
+		}
+	}
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeded, NearMisses, testing::Range(0, near_miss_shards));
 
 // A C runtime that expanded wildcards would turn "v*" into the file "version" here.
 TEST(Dispatch, WildcardsAreNotExpanded)
