@@ -1,20 +1,72 @@
-# Packages: on Linux a .tar.gz holding bin/az and a .deb that installs
-# /usr/bin/az (CPack's prefix for .deb is /usr); on Windows a .zip holding
-# bin/az.exe and the README.
-if(WIN32)
-  install(FILES README.md DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME windows-x86_64)
+# Packages: on Linux a .tar.gz (bin/az, the manual page, README and LICENSE)
+# and a .deb that installs /usr/bin/az with the manual page, the copyright
+# file, the changelog and the lintian overrides; on Windows a .zip holding
+# bin/az.exe, README and LICENSE. Two builds of one commit give the same
+# bytes: every time inside is SOURCE_DATE_EPOCH, by default the last
+# commit's date.
+
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  set(CPACK_GENERATOR TGZ DEB)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "az developers <az@example.com>")
-  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # The fallback, for a tree without git, is 2026-01-01.
+  set(source_date_epoch 1767225600)
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE commit_time
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE git_status)
+    if(git_status EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
+      set(source_date_epoch ${commit_time})
+    endif()
+  endif()
 endif()
+
+if(WIN32)
+  install(FILES README.md LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
+else()
+  # Debian asks for manual pages and changelogs compressed with gzip -9n,
+  # which keeps no name or time in the file.
+  find_program(AZ_GZIP gzip REQUIRED)
+  foreach(source man/az.1 cmake/debian/changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${name}.gz
+      COMMAND ${AZ_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${name}.gz
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      VERBATIM)
+  endforeach()
+  add_custom_target(compressed-docs ALL DEPENDS ${PROJECT_BINARY_DIR}/az.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME az)
+
+  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The az developers <az@example.com>")
+  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before it as the synopsis.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[az answers the three queries that tools under test put to the cloud
+command-line tool (the installed version, the signed-in account and an
+access token) with fixed JSON documents, instantly and offline. Everything
+else is answered with silence and exit status 0. It reads nothing but its
+command line and keeps no state.
+.
+It is meant for test machines and build pipelines: put it first on the PATH
+of a test run.]])
+endif()
+
 set(CPACK_PACKAGE_NAME az)
-set(CPACK_PACKAGE_VENDOR "az developers")
+set(CPACK_PACKAGE_VENDOR "The az developers")
 set(CPACK_PACKAGE_CONTACT "az@example.com")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline stand-in for the cloud command-line tool in tests")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_DATE_EPOCH ${source_date_epoch})
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-config.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-staging.cmake)
 include(CPack)

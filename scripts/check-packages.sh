@@ -1,22 +1,53 @@
 #!/usr/bin/env bash
-# Builds the packages from build/default and build/windows and checks what
-# they hold: the .deb installs a working /usr/bin/az, the .tar.gz holds
-# bin/az, the .zip holds bin/az.exe and the README.
+# Makes the release (scripts/package.sh) and checks what dist/ holds: the
+# checksums verify; lintian finds nothing in any .deb; each .deb installs a
+# working /usr/bin/az with its manual page, copyright file and changelog;
+# each .tar.gz holds bin/az, the manual page, README and LICENSE; the .zip
+# holds bin/az.exe, README and LICENSE.
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
+scripts/package.sh >/dev/null
+(cd dist && sha256sum --quiet -c SHA256SUMS)
+echo "SHA256SUMS: verified"
 scratch=$(mktemp -d /tmp/az-packages.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
-(cd build/default && cpack -B "$scratch/linux" >/dev/null)
-(cd build/windows && cpack -B "$scratch/windows" >/dev/null)
+expected_version=$(cat test/consumer/version-output.txt; echo x)
 
-dpkg-deb -x "$scratch"/linux/az_*_amd64.deb "$scratch/deb-root"
-cmp <("$scratch/deb-root/usr/bin/az" version) <(build/default/bin/az version)
-echo "deb: /usr/bin/az answers az version"
+answers_version() {
+  [ "$("$@" version; echo x)" = "$expected_version" ]
+}
 
-tar -C "$scratch" -xzf "$scratch"/linux/az-*-Linux.tar.gz
-cmp <("$scratch"/az-*-Linux/bin/az version) <(build/default/bin/az version)
-echo "tar.gz: bin/az answers az version"
+# Fails unless the unpacked package in the folder holds each file named after it.
+holds() {
+  local root=$1 file
+  shift
+  for file; do
+    [ -f "$root/$file" ] || { echo "${root#"$scratch"/} lacks $file" >&2; exit 1; }
+  done
+}
 
-listing=$(cd "$scratch/windows" && cmake -E tar tf az-*-windows-x86_64.zip)
-grep -q '/bin/az.exe$' <<<"$listing" && grep -q '/README.md$' <<<"$listing"
-echo "zip: holds bin/az.exe and README.md"
+debs=(dist/*.deb) archives=(dist/*.tar.gz) zips=(dist/*.zip)
+[ ${#debs[@]} -gt 0 ] && [ ${#archives[@]} -gt 0 ] && [ ${#zips[@]} -gt 0 ]
+for deb in "${debs[@]}"; do
+  lintian --fail-on error,warning "$deb" 2>/dev/null
+  root=$scratch/$(basename "$deb")
+  dpkg-deb -x "$deb" "$root"
+  holds "$root" usr/bin/az usr/share/man/man1/az.1.gz usr/share/doc/az/copyright usr/share/doc/az/changelog.gz
+  answers_version "$root/usr/bin/az"
+  echo "$deb: lintian-clean; /usr/bin/az answers az version; manual page, copyright and changelog"
+done
+for archive in "${archives[@]}"; do
+  tar -C "$scratch" -xzf "$archive"
+  top=$scratch/$(basename "$archive" .tar.gz)
+  holds "$top" bin/az share/man/man1/az.1.gz share/doc/az/README.md share/doc/az/LICENSE
+  answers_version "$top/bin/az"
+  echo "$archive: bin/az answers az version; manual page, README and LICENSE"
+done
+for zip in "${zips[@]}"; do
+  listing=$(cmake -E tar tf "$zip")
+  for file in bin/az.exe README.md LICENSE; do
+    grep -q "/$file\$" <<<"$listing" || { echo "$zip lacks $file" >&2; exit 1; }
+  done
+  echo "$zip: bin/az.exe, README.md and LICENSE"
+done

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing az need, skipping
-# those already present. Usage: scripts/setup.sh [build|test]
-#   build: compiler, CMake and musl (enough for scripts/run.sh)
-#   test:  all of build, plus Clang, GoogleTest, nlohmann-json, strace,
-#          valgrind, the MinGW-w64 cross compiler and Wine (default)
+# those already present. Usage: scripts/setup.sh [build|package|test]
+#   build:   compiler, CMake and musl (enough for scripts/run.sh)
+#   package: all of build, plus the MinGW-w64 cross compiler, gzip and zip
+#   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
+#            valgrind, Wine and its preloader, script(1), man and lintian
+#            (default)
 set -euo pipefail
 
+mode=${1:-test}
 packages=(cmake make g++ musl-tools)
-if [ "${1:-test}" = test ]; then
+if [ "$mode" = package ] || [ "$mode" = test ]; then
+  packages+=(g++-mingw-w64-x86-64-posix gzip zip)
+fi
+if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
-    g++-mingw-w64-x86-64-posix wine wine64 util-linux)
+    wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian)
 fi
 
 missing=()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite: Linux
 # with GCC and with Clang (static, musl), Linux linked dynamically, Linux
-# with sanitizers, Windows under Wine, then the packages and the check that
-# two builds in different folders give the same bytes.
+# with sanitizers, Windows under Wine; then makes the release and checks its
+# packages (lintian among them), and checks that two builds in different
+# folders give the same bytes, programs and packages alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -10,7 +11,7 @@ for workflow in default clang dynamic sanitize windows; do
   echo "== $workflow"
   cmake --workflow --preset "$workflow"
 done
-echo "== reproducible builds"
-scripts/check-reproducible.sh
 echo "== packages"
 scripts/check-packages.sh
+echo "== reproducible builds"
+scripts/check-reproducible.sh

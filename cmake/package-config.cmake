@@ -1,0 +1,3 @@
+# Read by cpack for each package it makes: the archives take their times from
+# SOURCE_DATE_EPOCH.
+set(ENV{SOURCE_DATE_EPOCH} ${CPACK_SOURCE_DATE_EPOCH})
