@@ -11,25 +11,43 @@ rm -rf dist
 mkdir dist
 
 # CPack lists the files of a .tar.gz or .zip in the order that the file
-# system gives them, which differs from one file system to another. Each is
-# made again with its files in name order, the time SOURCE_DATE_EPOCH of the
-# build (which CPack's .deb already uses) and owner root.
+# system gives them, and counts a .deb's Installed-Size with the sizes that
+# the file system gives its folders; both differ from one file system to
+# another. Each package is made again from its files, in name order, with
+# the time SOURCE_DATE_EPOCH of the build and owner root; the .deb with
+# dpkg-deb and an Installed-Size counted as dpkg-gencontrol counts it (a
+# file's size in KiB, rounded up, and 1 for each other entry).
 repack() {
-  local archive=$1 epoch=$2 work top
+  local package=$1 epoch=$2 work top size entry
   work=$(mktemp -d)
-  cmake -E chdir "$work" cmake -E tar xf "$PWD/$archive"
+  case $package in
+  *.deb) dpkg-deb -R "$package" "$work/root" ;;
+  *) cmake -E chdir "$work" cmake -E tar xf "$PWD/$package" ;;
+  esac
   top=$(ls "$work")
   find "$work" -exec touch -h -d "@$epoch" {} +
-  case $archive in
+  case $package in
+  *.deb)
+    size=0
+    while IFS= read -r -d '' entry; do
+      if [ -f "$entry" ] && [ ! -L "$entry" ]; then
+        size=$((size + ($(stat -c %s "$entry") + 1023) / 1024))
+      else
+        size=$((size + 1))
+      fi
+    done < <(find "$work/root" -mindepth 1 -path "$work/root/DEBIAN" -prune -o -print0)
+    sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$work/root/DEBIAN/control"
+    SOURCE_DATE_EPOCH=$epoch dpkg-deb --root-owner-group --build "$work/root" "$package" >/dev/null ;;
   *.tar.gz)
     tar -C "$work" --sort=name --owner=0 --group=0 --numeric-owner --format=gnu -cf - "$top" |
-      gzip -9n >"$archive" ;;
+      gzip -9n >"$package" ;;
   *.zip)
-    rm "$archive"
-    (cd "$work" && find "$top" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -q -9 -@ "$OLDPWD/$archive") ;;
+    rm "$package"
+    (cd "$work" && find "$top" -type f | LC_ALL=C sort | TZ=UTC zip -X -D -q -9 -@ "$OLDPWD/$package") ;;
   esac
   rm -rf "$work"
 }
+
 for target_toolchain in linux-x86_64: windows-x86_64:cmake/mingw-w64-x86_64.cmake; do
   target=${target_toolchain%%:*}
   toolchain=${target_toolchain#*:}
@@ -42,7 +60,7 @@ for target_toolchain in linux-x86_64: windows-x86_64:cmake/mingw-w64-x86_64.cmak
   [ ${#packages[@]} -gt 0 ] || { echo "no package was made for $target" >&2; exit 1; }
   epoch=$(sed -n 's/^set(CPACK_SOURCE_DATE_EPOCH "\([0-9]*\)")$/\1/p' "$build/CPackConfig.cmake")
   for package in "${packages[@]}"; do
-    [[ $package == *.deb ]] || repack "$package" "$epoch"
+    repack "$package" "$epoch"
   done
   mv "${packages[@]}" dist/
 done
