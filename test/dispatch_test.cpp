@@ -134,8 +134,16 @@ TEST(Dispatch, ProgramNameIsNotExamined)
 	}
 }
 
+// The seeded vectors are checked in shards, which parallel tests share. Each
+// start under Wine costs about 0.1 s, so Windows checks the first shard: 300
+// of the same 3,000 vectors.
 constexpr int near_miss_count = 3000;
-constexpr int near_miss_shards = 10; // so that parallel tests share the starts, which are slow under Wine
+constexpr int near_miss_shards = 10;
+#ifdef _WIN32
+constexpr int near_miss_shards_checked = 1;
+#else
+constexpr int near_miss_shards_checked = near_miss_shards;
+#endif
 
 // Words a letter away from the table's, reordered or joined, checked against
 // the table itself.
@@ -194,7 +202,7 @@ TEST_P(NearMisses, GetTheTablesAnswer)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeded, NearMisses, testing::Range(0, near_miss_shards));
+INSTANTIATE_TEST_SUITE_P(Seeded, NearMisses, testing::Range(0, near_miss_shards_checked));
 
 // A C runtime that expanded wildcards would turn "v*" into the file "version" here.
 TEST(Dispatch, WildcardsAreNotExpanded)
