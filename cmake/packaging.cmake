@@ -48,6 +48,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # dpkg's name for the target's CPU, which differs from the host's when cross-compiling.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  endif()
   # CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before it as the synopsis.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[az answers the three queries that tools under test put to the cloud
 command-line tool (the installed version, the signed-in account and an

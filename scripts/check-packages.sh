@@ -14,8 +14,11 @@ scratch=$(mktemp -d /tmp/az-packages.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 expected_version=$(cat test/consumer/version-output.txt; echo x)
 
+# An arm64 az (ELF machine 0xb7) runs under the emulator, with its own name as word 0.
 answers_version() {
-  [ "$("$@" version; echo x)" = "$expected_version" ]
+  local run=()
+  [ "$(od -An -tx1 -j18 -N2 "$1")" != " b7 00" ] || run=(qemu-aarch64-static -0 az)
+  [ "$("${run[@]}" "$1" version; echo x)" = "$expected_version" ]
 }
 
 # Fails unless the unpacked package in the folder holds each file named after it.

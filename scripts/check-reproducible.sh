@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds az (GCC and Clang) and az.exe a second time, from a copy of the
+# Builds az (GCC, Clang, arm64) and az.exe a second time, from a copy of the
 # sources in another folder, and compares them byte for byte with the builds
 # in build/; then makes the release in both folders (scripts/package.sh) and
 # compares the packages, through their SHA256SUMS.
@@ -18,7 +18,7 @@ compare() {
     status=1
   fi
 }
-for preset_program in default:bin/az clang:bin/az windows:bin/az.exe; do
+for preset_program in default:bin/az clang:bin/az linux-arm64:bin/az windows:bin/az.exe; do
   preset=${preset_program%%:*}
   program=${preset_program#*:}
   (cd "$copy/elsewhere" && cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null &&

@@ -48,7 +48,8 @@ repack() {
   rm -rf "$work"
 }
 
-for target_toolchain in linux-x86_64: windows-x86_64:cmake/mingw-w64-x86_64.cmake; do
+for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmake \
+  windows-x86_64:cmake/mingw-w64-x86_64.cmake; do
   target=${target_toolchain%%:*}
   toolchain=${target_toolchain#*:}
   build=build/package-$target

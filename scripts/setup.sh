@@ -2,20 +2,21 @@
 # Installs the Debian packages that building and testing az need, skipping
 # those already present. Usage: scripts/setup.sh [build|package|test]
 #   build:   compiler, CMake and musl (enough for scripts/run.sh)
-#   package: all of build, plus the MinGW-w64 cross compiler, gzip and zip
+#   package: all of build, plus the MinGW-w64 and arm64 cross compilers, musl
+#            for arm64, gzip and zip
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
-#            valgrind, Wine and its preloader, script(1), man and lintian
-#            (default)
+#            valgrind, Wine and its preloader, script(1), man, lintian and
+#            qemu's user-mode emulator (default)
 set -euo pipefail
 
 mode=${1:-test}
 packages=(cmake make g++ musl-tools)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix gzip zip)
+  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 gzip zip)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
-    wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian)
+    wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static)
 fi
 
 missing=()
@@ -28,5 +29,9 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+# musl for arm64 comes from the arm64 half of the archive.
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  "${sudo[@]}" dpkg --add-architecture arm64
+fi
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

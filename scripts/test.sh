@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite: Linux
 # with GCC and with Clang (static, musl), Linux linked dynamically, Linux
-# with sanitizers, Windows under Wine; then makes the release and checks its
+# with sanitizers, Windows under Wine, Linux arm64 under qemu; then makes the release and checks its
 # packages (lintian among them), and checks that two builds in different
 # folders give the same bytes, programs and packages alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-for workflow in default clang dynamic sanitize windows; do
+for workflow in default clang dynamic sanitize windows linux-arm64; do
   echo "== $workflow"
   cmake --workflow --preset "$workflow"
 done

@@ -49,6 +49,13 @@ Outcome run(const Launch &launch);
 // The built az, which stands beside the test program.
 const std::string &az_path();
 
+// Whether az is built for another CPU and started through the user-mode
+// emulator AZ_EMULATOR, which run() puts in front of it.
+constexpr bool emulated()
+{
+	return AZ_EMULATOR[0] != '\0';
+}
+
 // A path in the temporary folder that no other test process uses at the same
 // time: the UTF-8 name followed by this process's id.
 std::filesystem::path temporary_path(const std::string &name);

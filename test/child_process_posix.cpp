@@ -110,12 +110,22 @@ Outcome run(const Launch &launch)
 	posix_spawnattr_setsigmask(&attributes, &no_signals);
 	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-	std::vector<char *> argv = c_strings(launch.argv);
+	std::string program = launch.program;
+	std::vector<std::string> words = launch.argv;
+	if (emulated() && program == az_path()) {
+		// The emulator's -0 gives az the word 0 of the launch, not its own.
+		if (words.empty())
+			throw std::invalid_argument("the emulator cannot start a program with no word 0");
+		words.insert(words.begin(), {AZ_EMULATOR, "-0"});
+		words.insert(words.begin() + 3, program);
+		program = AZ_EMULATOR;
+	}
+	std::vector<char *> argv = c_strings(words);
 	std::vector<char *> envp;
 	if (launch.environment)
 		envp = c_strings(*launch.environment);
 	pid_t pid;
-	int spawned = posix_spawn(&pid, launch.program.c_str(), &actions, &attributes, argv.data(),
+	int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
 				  launch.environment ? envp.data() : environ);
 	posix_spawn_file_actions_destroy(&actions);
 	posix_spawnattr_destroy(&attributes);

@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SilentInputs, testing::ValuesIn(silent_inputs),
 
 TEST(Dispatch, EmptyArgumentVectorIsSilent)
 {
+	if (emulated())
+		GTEST_SKIP() << "the user-mode emulator cannot start a program with an empty argument vector";
 	EXPECT_TRUE(answered(run({az_path(), {}}), ""));
 }
 

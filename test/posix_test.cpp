@@ -20,19 +20,35 @@ struct SystemCall {
 	std::string line;
 };
 
+// Under emulation the emulator itself reports az's system calls, one per
+// line after the process id.
 std::vector<SystemCall> trace(const std::vector<std::string> &words)
 {
 	std::string log = temporary_path("az-strace").string();
-	Launch launch{AZ_STRACE, {"strace", "-o", log, "-q", "-e", "signal=none", "--", az_path()}};
+	Launch launch = emulated() ? Launch{AZ_EMULATOR, {"qemu", "-D", log, "-strace", "-0", "az", az_path()}}
+				   : Launch{AZ_STRACE, {"strace", "-o", log, "-q", "-e", "signal=none", "--", az_path()}};
 	launch.argv.insert(launch.argv.end(), words.begin(), words.end());
 	EXPECT_TRUE(answered(run(launch), expected_output(words)));
 
 	std::vector<SystemCall> calls;
 	std::ifstream file(log);
-	for (std::string line; std::getline(file, line);)
+	for (std::string line; std::getline(file, line);) {
+		if (emulated())
+			line.erase(0, line.find(' ') + 1);
 		calls.push_back({line.substr(0, line.find('(')), line});
+	}
 	std::filesystem::remove(log);
 	return calls;
+}
+
+// The one write of a whole answer of the given size to standard output, as
+// strace shows it (the bytes begin with the opening brace) or as the
+// emulator does (the address of the bytes).
+std::regex whole_answer_written(size_t size)
+{
+	std::string n = std::to_string(size);
+	return std::regex(emulated() ? "^write\\(1,0x[0-9a-f]+," + n + "\\) = " + n + "$"
+				     : "^write\\(1, \"\\{\\\\n.*, " + n + "\\) = " + n + "$");
 }
 
 const std::set<std::string> file_and_network_calls = {
@@ -78,7 +94,7 @@ class SystemCalls : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		if (*AZ_STRACE == '\0')
+		if (*AZ_STRACE == '\0' && !emulated())
 			GTEST_SKIP() << "strace is not installed";
 #ifdef AZ_SANITIZED
 		GTEST_SKIP() << "a sanitized build loads and reads its runtime";
@@ -100,9 +116,7 @@ TEST_F(SystemCalls, RecognisedQueryIsOneWriteOfTheWholeAnswerAndOpensNothing)
 				writes.push_back(call.line);
 		}
 		ASSERT_EQ(writes.size(), 1u) << query.name;
-		std::string size = std::to_string(query.output.size());
-		EXPECT_EQ(writes[0].rfind("write(1, \"{\\n", 0), 0u) << writes[0];
-		EXPECT_NE(writes[0].find(", " + size + ") = " + size), std::string::npos) << writes[0];
+		EXPECT_TRUE(std::regex_match(writes[0], whole_answer_written(query.output.size()))) << writes[0];
 	}
 }
 

@@ -1,0 +1,20 @@
+# Fails unless the program is a static ELF executable for the machine named
+# whose every LOAD segment is aligned to the given page size.
+# Usage: cmake -DREADELF=readelf -DPROGRAM=az -DMACHINE=AArch64 -DALIGN=0x10000 -P check_elf.cmake
+execute_process(COMMAND ${READELF} -hlW ${PROGRAM} OUTPUT_VARIABLE elf COMMAND_ERROR_IS_FATAL ANY)
+if(NOT elf MATCHES "Machine: +${MACHINE}\n" OR NOT elf MATCHES "Type: +EXEC")
+  message(FATAL_ERROR "${PROGRAM} is not an executable for ${MACHINE}:\n${elf}")
+endif()
+if(elf MATCHES "INTERP|DYNAMIC")
+  message(FATAL_ERROR "${PROGRAM} is linked dynamically:\n${elf}")
+endif()
+string(REGEX MATCHALL "\n +LOAD [^\n]+" loads "${elf}")
+if(NOT loads)
+  message(FATAL_ERROR "${PROGRAM} has no LOAD segment")
+endif()
+foreach(load IN LISTS loads)
+  if(NOT load MATCHES " ${ALIGN}$")
+    message(FATAL_ERROR "a LOAD segment of ${PROGRAM} is not aligned to ${ALIGN}:${load}")
+  endif()
+endforeach()
+message(STATUS "${PROGRAM}: static ${MACHINE} executable, LOAD segments aligned to ${ALIGN}")
