@@ -1,6 +1,6 @@
-# Cross-compiles for Linux on arm64 (aarch64) with Debian's cross compiler and
-# runs the results under qemu's user-mode emulator. az itself links
-# statically against Debian's musl for arm64 (musl-dev:arm64).
+# Linux on arm64 (aarch64), with Debian's cross compiler. az links statically
+# against Debian's musl for arm64 (musl-dev:arm64), found through the
+# multiarch name.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
@@ -18,9 +18,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The machine has no binfmt_misc, so every arm64 program is started through
-# the emulator, the tests as well as the az that they start.
-find_program(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
-if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  message(FATAL_ERROR "qemu's user-mode emulator was not found: apt-get install qemu-user-static")
-endif()

@@ -1,7 +1,9 @@
 # The compile and link options of az and of az-glibc, its static glibc twin
 # in the benchmark: no exceptions, no RTTI, no unwind tables, and, when
 # linked statically (AZ_STATIC, or STATIC given), unused sections dropped and
-# symbols stripped.
+# symbols stripped. The linker's map, ${target}.map in the target's build
+# folder, records what went into the program: the tests and the release read
+# which C library and runtime objects were linked.
 function(az_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "STATIC" "" "")
   az_strict_warnings(${target})
@@ -11,6 +13,9 @@ function(az_program target)
   endif()
   if((AZ_STATIC OR arg_STATIC) AND NOT AZ_SANITIZE AND NOT MSVC)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections $<$<CONFIG:Release,MinSizeRel>:-s>)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
+    target_link_options(${target} PRIVATE "LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
   endif()
   if(MINGW)
     target_link_options(${target} PRIVATE -municode -Wl,--no-insert-timestamp)

@@ -1,5 +1,5 @@
-# Cross-compiles for Windows x86-64 with Debian's MinGW-w64 (posix threads
-# variant, falling back to the win32 one) and runs the results under Wine.
+# Windows x86-64, with Debian's MinGW-w64 (posix threads variant, falling
+# back to the win32 one).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -16,7 +16,6 @@ if(NOT mingw_cxx)
   message(FATAL_ERROR "MinGW-w64 not found: apt-get install g++-mingw-w64-x86-64-posix")
 endif()
 find_program(CMAKE_RC_COMPILER ${mingw_triple}-windres)
-find_program(AZ_MINGW_OBJDUMP ${mingw_triple}-objdump)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -24,6 +23,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Wine runs the cross-compiled tests; wine-run (made by test/CMakeLists.txt)
-# gives them a prefix of their own inside the build tree.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)

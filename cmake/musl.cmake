@@ -2,10 +2,17 @@
 # /usr/lib/<cpu>-linux-musl and /usr/include/<cpu>-linux-musl, and links a
 # target statically against it. GCC takes musl's specs file; Clang has no
 # specs, so it gets musl's headers, start files and libc.a one by one.
+# AZ_MUSL_LIBC and AZ_MUSL_INCLUDE_DIR point at another musl; a path given
+# there that does not exist stops configure.
 if(CMAKE_LIBRARY_ARCHITECTURE)
   string(REPLACE "-gnu" "-musl" musl_triple "${CMAKE_LIBRARY_ARCHITECTURE}")
 else()
   set(musl_triple ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
+endif()
+# Debian's musl of another CPU comes from that CPU's half of the archive.
+set(musl_package_suffix "")
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(musl_package_suffix ":arm64")
 endif()
 set(musl_options NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 find_file(AZ_MUSL_LIBC libc.a PATHS /usr/lib/${musl_triple} /usr/lib/musl/lib /usr/local/musl/lib ${musl_options}
@@ -13,18 +20,25 @@ find_file(AZ_MUSL_LIBC libc.a PATHS /usr/lib/${musl_triple} /usr/lib/musl/lib /u
 find_path(AZ_MUSL_INCLUDE_DIR unistd.h
   PATHS /usr/include/${musl_triple} /usr/lib/musl/include /usr/local/musl/include ${musl_options}
   DOC "musl's headers")
+if(AZ_MUSL_LIBC AND NOT EXISTS "${AZ_MUSL_LIBC}")
+  message(FATAL_ERROR "AZ_MUSL_LIBC is ${AZ_MUSL_LIBC}, which does not exist: give it musl's libc.a.")
+endif()
+if(AZ_MUSL_INCLUDE_DIR AND NOT EXISTS "${AZ_MUSL_INCLUDE_DIR}/unistd.h")
+  message(FATAL_ERROR "AZ_MUSL_INCLUDE_DIR is ${AZ_MUSL_INCLUDE_DIR}, which holds no unistd.h: "
+    "give it musl's include folder.")
+endif()
 
 # Sets ${result} to TRUE once the target is linked against musl, or to the
 # reason why it cannot be.
 function(az_link_musl target result)
   if(NOT AZ_MUSL_LIBC OR NOT AZ_MUSL_INCLUDE_DIR)
-    set(${result} "musl was not found for ${musl_triple} (apt-get install musl-dev, or musl-tools for GCC)" PARENT_SCOPE)
+    set(${result} "musl was not found for ${musl_triple} (apt-get install musl-dev${musl_package_suffix}, or musl-tools for GCC)" PARENT_SCOPE)
     return()
   endif()
   get_filename_component(lib ${AZ_MUSL_LIBC} DIRECTORY)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     if(NOT EXISTS ${lib}/musl-gcc.specs)
-      set(${result} "GCC needs musl's specs file ${lib}/musl-gcc.specs (apt-get install musl-tools)" PARENT_SCOPE)
+      set(${result} "GCC needs musl's specs file ${lib}/musl-gcc.specs (apt-get install musl-tools, or musl-dev${musl_package_suffix} across CPUs)" PARENT_SCOPE)
       return()
     endif()
     target_compile_options(${target} PRIVATE -specs=${lib}/musl-gcc.specs)

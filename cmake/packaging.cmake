@@ -1,9 +1,9 @@
-# Packages: on Linux a .tar.gz (bin/az, the manual page, README and LICENSE)
-# and a .deb that installs /usr/bin/az with the manual page, the copyright
-# file, the changelog and the lintian overrides; on Windows a .zip holding
-# bin/az.exe, README and LICENSE. Two builds of one commit give the same
-# bytes: every time inside is SOURCE_DATE_EPOCH, by default the last
-# commit's date.
+# Packages, made from the install rules: on Linux a .tar.gz (bin/az, the
+# manual page, README and LICENSE) and a .deb that installs /usr/bin/az with
+# the manual page, README, the copyright file, the changelog and the lintian
+# overrides; on Windows a .zip holding bin/az.exe, README and LICENSE. Two
+# builds of one commit give the same bytes: every time inside is
+# SOURCE_DATE_EPOCH, by default the last commit's date.
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
@@ -21,27 +21,14 @@ else()
   endif()
 endif()
 
+# The .deb takes the Debian files and leaves LICENSE, which its copyright
+# file holds; the archives take a plain install (package-config.cmake).
+set(CPACK_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az ALL /)
+set(CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az az_Runtime / ${PROJECT_BINARY_DIR} az az_Debian /)
 if(WIN32)
-  install(FILES README.md LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
 else()
-  # Debian asks for manual pages and changelogs compressed with gzip -9n,
-  # which keeps no name or time in the file.
-  find_program(AZ_GZIP gzip REQUIRED)
-  foreach(source man/az.1 cmake/debian/changelog)
-    get_filename_component(name ${source} NAME)
-    add_custom_command(OUTPUT ${name}.gz
-      COMMAND ${AZ_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${name}.gz
-      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
-      VERBATIM)
-  endforeach()
-  add_custom_target(compressed-docs ALL DEPENDS ${PROJECT_BINARY_DIR}/az.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME az)
-
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The az developers <az@example.com>")
@@ -74,5 +61,4 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_DATE_EPOCH ${source_date_epoch})
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package-config.cmake)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package-staging.cmake)
 include(CPack)

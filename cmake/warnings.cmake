@@ -1,7 +1,12 @@
 # Strict warnings for every target of the project. They fail the build where
 # CMAKE_COMPILE_WARNING_AS_ERROR is on, as in the project's presets and CI,
 # and never in a plain build, where a newer compiler may warn about more.
+# Inside another project az takes that project's own warnings: a consumer
+# that builds with warnings as errors must not fail on az's.
 function(az_strict_warnings target)
+  if(NOT az_IS_TOP_LEVEL)
+    return()
+  endif()
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 /permissive-)
   else()

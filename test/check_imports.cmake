@@ -1,14 +1,12 @@
-# Fails unless the program's import table names system DLLs only: the
-# kernel, the C runtime and the api-ms-win-crt sets.
+# Fails unless the program's import table names exactly the two system DLLs
+# that az.exe is documented to import: KERNEL32.dll and msvcrt.dll.
+# Usage: cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DPROGRAM=az.exe -P check_imports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-if(NOT imports)
-  message(FATAL_ERROR "no import table found in ${PROGRAM}")
+list(TRANSFORM imports REPLACE "DLL Name: " "")
+list(TRANSFORM imports TOLOWER)
+list(SORT imports)
+if(NOT imports STREQUAL "kernel32.dll;msvcrt.dll")
+  message(FATAL_ERROR "${PROGRAM} imports [${imports}], not exactly KERNEL32.dll and msvcrt.dll")
 endif()
-foreach(import IN LISTS imports)
-  string(REPLACE "DLL Name: " "" dll "${import}")
-  message(STATUS "imports ${dll}")
-  if(NOT dll MATCHES "^(KERNEL32|kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
-    message(FATAL_ERROR "${PROGRAM} imports ${dll}, which is not a system DLL")
-  endif()
-endforeach()
+message(STATUS "${PROGRAM} imports KERNEL32.dll and msvcrt.dll")

@@ -20,6 +20,19 @@ struct SystemCall {
 	std::string line;
 };
 
+// A trace that was never written, is empty or was cut short holds no call
+// that could fail a check: a whole run begins with az's execve (strace) and
+// ends with its exit, status 0.
+bool whole_run(const std::vector<SystemCall> &calls)
+{
+	if (calls.empty())
+		return false;
+	if (emulated())
+		return calls.back().line.rfind("exit_group(0)", 0) == 0;
+	return calls.front().line.rfind("execve(\"" + az_path() + "\"", 0) == 0 &&
+	       calls.back().line == "+++ exited with 0 +++";
+}
+
 // Under emulation the emulator itself reports az's system calls, one per
 // line after the process id.
 std::vector<SystemCall> trace(const std::vector<std::string> &words)
@@ -38,6 +51,7 @@ std::vector<SystemCall> trace(const std::vector<std::string> &words)
 		calls.push_back({line.substr(0, line.find('(')), line});
 	}
 	std::filesystem::remove(log);
+	EXPECT_TRUE(whole_run(calls)) << "the trace of az shows no whole run, from its start to its exit";
 	return calls;
 }
 
@@ -94,8 +108,6 @@ class SystemCalls : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		if (*AZ_STRACE == '\0' && !emulated())
-			GTEST_SKIP() << "strace is not installed";
 #ifdef AZ_SANITIZED
 		GTEST_SKIP() << "a sanitized build loads and reads its runtime";
 #endif

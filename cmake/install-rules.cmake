@@ -1,0 +1,37 @@
+# What `cmake --install` puts under its prefix, in components:
+#   az_Runtime  bin/az (bin/az.exe), the manual page az(1) and README
+#   az_License  LICENSE
+#   az_Debian   the Debian package's own files: the copyright file in
+#               Debian's format, changelog.gz and the lintian override;
+#               left out of a plain install, only the .deb takes them
+# The manual page is built with az, so any build of az can be installed.
+
+if(WIN32)
+  set(doc_dir .)
+else()
+  set(doc_dir ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(TARGETS az RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT az_Runtime)
+install(FILES README.md DESTINATION ${doc_dir} COMPONENT az_Runtime)
+install(FILES LICENSE DESTINATION ${doc_dir} COMPONENT az_License)
+
+if(NOT WIN32)
+  # Debian asks for manual pages and changelogs compressed with gzip -9n,
+  # which keeps no name or time in the file.
+  find_program(AZ_GZIP gzip REQUIRED)
+  foreach(source man/az.1 cmake/debian/changelog)
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${name}.gz
+      COMMAND ${AZ_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${name}.gz
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      VERBATIM)
+  endforeach()
+  add_custom_target(compressed-docs ALL DEPENDS ${PROJECT_BINARY_DIR}/az.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
+  add_dependencies(az compressed-docs)
+  install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT az_Runtime)
+
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT az_Debian EXCLUDE_FROM_ALL)
+  install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME az
+    COMPONENT az_Debian EXCLUDE_FROM_ALL)
+endif()
