@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# What az.exe asks of Windows, seen by Wine's relay trace: the calls whose
+# return address lies in az.exe's own image are az.exe's (its code and the
+# C runtime's start-up linked into it). For an answer they hold one
+# GetStdHandle(STD_OUTPUT_HANDLE) and one WriteFile of the whole answer to
+# that handle; for silence neither; and never anything else, so that no
+# file, pipe, registry key, environment variable, standard input or console
+# input is opened, read or queried. The trace must show az.exe's start and
+# its end, or it proves nothing.
+# The wineserver and Wine's services must already run, so that the trace is
+# az.exe's process alone.
+# Usage: check_windows_calls.sh WINE_RUN OBJDUMP PROGRAM [WORDS...]
+set -euo pipefail
+wine_run=$1 objdump=$2 program=$3
+shift 3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "az.exe $*: $failure" >&2
+  exit 1
+}
+
+"$wine_run" "$program" "$@" >"$work/answer"
+"$wine_run" --trace-calls "$program" "$@" >"$work/output" 2>"$work/trace"
+failure="the traced run printed other bytes than the untraced one"
+cmp -s "$work/answer" "$work/output" || fail "$@"
+
+name=$(basename "$program")
+failure="the trace does not show $name being loaded"
+load=$(grep -m1 -E "^[0-9a-f]+:trace:loaddll:build_module Loaded L\".*[\\]$name\" at [0-9A-Fa-f]+: native$" \
+  "$work/trace") || fail "$@"
+thread=${load%%:*}
+base=$((16#$(sed -E 's/.* at ([0-9A-Fa-f]+): native$/\1/' <<<"$load")))
+size=$((16#$("$objdump" -p "$program" | sed -n 's/^SizeOfImage[[:space:]]*//p')))
+failure="the trace does not show the process's end"
+grep -q "^$thread:Ret  PE DLL (proc=[0-9A-F]*,module=[0-9A-F]* L\"ntdll.dll\",reason=PROCESS_DETACH," "$work/trace" ||
+  fail "$@"
+
+# az.exe's own calls and returns, in order, without the thread and return address.
+own=()
+while IFS= read -r line; do
+  address=$((16#${line##* ret=}))
+  if [ "$address" -ge "$base" ] && [ "$address" -lt $((base + size)) ]; then
+    line=${line#"$thread":}
+    own+=("${line% ret=*}")
+  fi
+done < <(grep -E "^$thread:(Call|Ret ) [A-Za-z0-9_]+\.[A-Za-z0-9_]+\(.*\)( retval=[0-9a-f]+)? ret=[0-9a-f]+$" "$work/trace")
+
+# The C runtime's start-up and exit, which read nothing but the command line.
+start_up='^Call (msvcrt\.(__set_app_type|__wgetmainargs|_initterm|_onexit|malloc|memcpy)|ntdll\.RtlInitializeCriticalSection|KERNEL32\.SetUnhandledExceptionFilter)\('
+answer_size=$(stat -c %s "$work/answer")
+handle='' writes=0
+for call in "${own[@]}"; do
+  failure="makes a call that is neither the C runtime's start-up nor the one write: $call"
+  case $call in
+  Ret\ *) [[ $call != "Ret  KERNEL32.GetStdHandle() retval="* ]] || handle=${call##*retval=} ;;
+  'Call KERNEL32.GetStdHandle(fffffff5)') ;;
+  'Call KERNEL32.WriteFile('*)
+    writes=$((writes + 1))
+    failure="writes other than the whole answer to standard output: $call"
+    [[ $call =~ ^Call\ KERNEL32\.WriteFile\(([0-9a-f]+),[0-9a-f]+,([0-9a-f]+), ]] || fail "$@"
+    [ -n "$handle" ] && [ "$((16#${BASH_REMATCH[1]}))" -eq "$((16#$handle))" ] || fail "$@"
+    [ "$((16#${BASH_REMATCH[2]}))" -eq "$answer_size" ] || fail "$@"
+    ;;
+  'Call msvcrt.exit(00000000)') ;;
+  *) [[ $call =~ $start_up ]] || fail "$@" ;;
+  esac
+done
+failure="makes ${writes} writes where it answers with $answer_size bytes"
+if [ "$answer_size" -gt 0 ]; then [ $writes -eq 1 ] || fail "$@"; else [ $writes -eq 0 ] || fail "$@"; fi
+failure="does not end with exit(0), its last call: ${own[-1]:-none}"
+[ "${own[-1]:-}" = 'Call msvcrt.exit(00000000)' ] || fail "$@"
+echo "az.exe $*: ${#own[@]} calls and returns of its own; $writes write of $answer_size bytes"
