@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Makes the release (scripts/package.sh) and checks what dist/ holds: the
-# checksums verify; lintian finds nothing in any .deb; each .deb installs a
-# working /usr/bin/az with its manual page, copyright file and changelog;
-# each .tar.gz holds bin/az, the manual page, README and LICENSE; the .zip
-# holds bin/az.exe, README and LICENSE.
+# Makes the release (scripts/package.sh) and checks what dist/ holds: every
+# package of every target and the container image, each listed in
+# SHA256SUMS; the checksums verify; lintian finds nothing in any .deb; each
+# .deb installs a working /usr/bin/az with its manual page, copyright file
+# and changelog; each .tar.gz holds bin/az, the manual page, README and
+# LICENSE; the .zip holds bin/az.exe, README and LICENSE.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -30,8 +31,16 @@ holds() {
   done
 }
 
-debs=(dist/*.deb) archives=(dist/*.tar.gz) zips=(dist/*.zip)
-[ ${#debs[@]} -gt 0 ] && [ ${#archives[@]} -gt 0 ] && [ ${#zips[@]} -gt 0 ]
+# Every package of every target, and nothing else besides SHA256SUMS.
+version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+debs=("dist/az_${version}_amd64.deb" "dist/az_${version}_arm64.deb")
+archives=("dist/az-$version-Linux-x86_64.tar.gz" "dist/az-$version-Linux-aarch64.tar.gz")
+zips=("dist/az-$version-windows-x86_64.zip")
+expected=$(printf '%s\n' "${debs[@]}" "${archives[@]}" "${zips[@]}" "dist/az-$version-oci.tar" dist/SHA256SUMS | sort)
+made=$(printf '%s\n' dist/* | sort)
+[ "$made" = "$expected" ] || { printf 'dist/ holds\n%s\nand should hold\n%s\n' "$made" "$expected" >&2; exit 1; }
+[ "$(cut -d' ' -f3 dist/SHA256SUMS | sort)" = "$(ls dist | grep -vx SHA256SUMS | sort)" ] ||
+  { echo "SHA256SUMS does not list every package" >&2; exit 1; }
 for deb in "${debs[@]}"; do
   lintian --fail-on error,warning "$deb" 2>/dev/null
   root=$scratch/$(basename "$deb")

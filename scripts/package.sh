@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes a release: builds every package of every target with a plain Release
-# build, into dist/, and writes dist/SHA256SUMS. Two runs on one commit, in
-# any folders, give the same bytes (the times inside are the last commit's).
+# build (the Linux ones required to link musl) and the container image of
+# the two Linux builds into dist/, and writes dist/SHA256SUMS. Two runs on
+# one commit, in any folders, give the same bytes (the times inside are the
+# last commit's).
 # Usage: scripts/package.sh
 set -euo pipefail
 shopt -s nullglob
@@ -54,7 +56,10 @@ for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmak
   toolchain=${target_toolchain#*:}
   build=build/package-$target
   rm -rf "$build"
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} >/dev/null
+  linux_options=()
+  [[ $target != linux-* ]] || linux_options=(-DAZ_REQUIRE_MUSL=ON)
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
+    "${linux_options[@]}" >/dev/null
   cmake --build "$build" >/dev/null
   (cd "$build" && cpack >/dev/null)
   packages=("$build"/*.deb "$build"/*.tar.gz "$build"/*.zip)
@@ -65,5 +70,10 @@ for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmak
   done
   mv "${packages[@]}" dist/
 done
+
+# The container image: the two Linux builds, each with the license.
+version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+scripts/oci-image.sh "dist/az-$version-oci.tar" "$version" "$epoch" "$(git rev-parse HEAD 2>/dev/null || echo unknown)" \
+  build/package-linux-x86_64/bin/az build/package-linux-aarch64/bin/az LICENSE
 (cd dist && sha256sum -- * >SHA256SUMS)
 cat dist/SHA256SUMS

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing az need, skipping
 # those already present. Usage: scripts/setup.sh [build|package|test]
-#   build:   compiler, CMake and musl (enough for scripts/run.sh)
-#   package: all of build, plus the MinGW-w64 and arm64 cross compilers, musl
-#            for arm64, gzip and zip
+#   build:   C and C++ compiler, CMake, make, gzip and musl (enough for
+#            scripts/run.sh)
+#   package: all of build, plus the MinGW-w64 and arm64 cross compilers,
+#            musl for arm64 and zip (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
-#            valgrind, Wine and its preloader, script(1), man, lintian and
-#            qemu's user-mode emulator (default)
+#            valgrind, Wine and its preloader, script(1), man, lintian,
+#            qemu's user-mode emulator, podman with runc, skopeo, Debian's
+#            docker-registry and jq (default)
 set -euo pipefail
 
 mode=${1:-test}
-packages=(cmake make g++ musl-tools)
+packages=(cmake make gcc g++ gzip musl-tools)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 gzip zip)
+  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 zip)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
-    wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static)
+    wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
+    podman runc iptables skopeo docker-registry jq)
 fi
 
 missing=()
@@ -30,7 +33,7 @@ sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 # musl for arm64 comes from the arm64 half of the archive.
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+if [[ " ${missing[*]}" == *:arm64* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   "${sudo[@]}" dpkg --add-architecture arm64
 fi
 "${sudo[@]}" apt-get update -q

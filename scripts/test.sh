@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs the whole test suite: Linux
 # with GCC and with Clang (static, musl), Linux linked dynamically, Linux
-# with sanitizers, Windows under Wine, Linux arm64 under qemu; then makes the release and checks its
-# packages (lintian among them), and checks that two builds in different
-# folders give the same bytes, programs and packages alike.
+# with sanitizers, Windows under Wine, Linux arm64 under qemu; then makes
+# the release and checks its packages (lintian among them) and its
+# container image (podman, skopeo and a registry), and checks that two
+# builds in different folders give the same bytes, programs and packages
+# alike.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -13,5 +15,7 @@ for workflow in default clang dynamic sanitize windows linux-arm64; do
 done
 echo "== packages"
 scripts/check-packages.sh
+echo "== container image"
+scripts/check-image.sh
 echo "== reproducible builds"
 scripts/check-reproducible.sh
