@@ -1,10 +1,13 @@
 # What `cmake --install` puts under its prefix, in components:
 #   az_Runtime  bin/az (bin/az.exe), the manual page az(1) and README
-#   az_License  LICENSE
+#   az_License  LICENSE, and NOTICES: the notices of the code of others
+#               that the linker put into az
 #   az_Debian   the Debian package's own files: the copyright file in
-#               Debian's format, changelog.gz and the lintian override;
-#               left out of a plain install, only the .deb takes them
-# The manual page is built with az, so any build of az can be installed.
+#               Debian's format (az's own and NOTICES' components),
+#               changelog.gz and the lintian override; left out of a plain
+#               install, only the .deb takes them
+# The manual page and the notices are made with az, so any build of az can
+# be installed.
 
 if(WIN32)
   set(doc_dir .)
@@ -14,6 +17,12 @@ endif()
 install(TARGETS az RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT az_Runtime)
 install(FILES README.md DESTINATION ${doc_dir} COMPONENT az_Runtime)
 install(FILES LICENSE DESTINATION ${doc_dir} COMPONENT az_License)
+
+set(debian_copyright ${PROJECT_SOURCE_DIR}/cmake/debian/copyright)
+if(AZ_NOTICES)
+  install(FILES ${AZ_NOTICES}/NOTICES DESTINATION ${doc_dir} COMPONENT az_License)
+  set(debian_copyright ${AZ_NOTICES}/copyright)
+endif()
 
 if(NOT WIN32)
   # Debian asks for manual pages and changelogs compressed with gzip -9n,
@@ -30,7 +39,7 @@ if(NOT WIN32)
   add_dependencies(az compressed-docs)
   install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT az_Runtime)
 
-  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz cmake/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${debian_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT az_Debian EXCLUDE_FROM_ALL)
   install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME az
     COMPONENT az_Debian EXCLUDE_FROM_ALL)
