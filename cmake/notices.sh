@@ -87,7 +87,9 @@ gcc_fields() {
   { sed -n '/^The following runtime libraries are licensed/,/gcc\/typeclass\.h)\.$/p' "$1"
     echo
     echo "On Debian systems, the complete text of the GNU General Public License"
-    echo "version 3 is in /usr/share/common-licenses/GPL-3."
+    echo "version 3 is in /usr/share/common-licenses/GPL-3; it is also published"
+    echo "at https://www.gnu.org/licenses/gpl-3.0.txt. Under the exception below,"
+    echo "az, which holds these objects, is conveyed under its own license."
     echo
     sed -n '/^GCC RUNTIME LIBRARY EXCEPTION$/,/requirements of the license of GCC\.$/p' "$1"
   } | sed 's/^$/./; s/^/ /'
@@ -144,13 +146,9 @@ License: unknown
     echo "Comment: $name, linked into usr/bin/az, from the Debian package ${package:-unknown}"
     echo "$fields"
   } >>"$copyright"
-  [ "$how" != gcc ] || gpl=yes
 done
 
 unclaimed=$(comm -23 <(echo "$linked") <(printf '%s' "$claimed" | LC_ALL=C sort -u) | sed '/^$/d')
 if [ -n "$unclaimed" ]; then
   { echo; echo "== Linked with no notice:"; sed 's/^/ /' <<<"$unclaimed"; } >>"$notices"
-fi
-if [ "${gpl:-}" = yes ] && [ -f /usr/share/common-licenses/GPL-3 ]; then
-  { echo; echo "== The GNU General Public License, version 3:"; echo; cat /usr/share/common-licenses/GPL-3; } >>"$notices"
 fi

@@ -151,7 +151,8 @@ for architecture in amd64 arm64; do
   [ "$(jq -r '.layers | length' <<<"$manifest")" = 1 ] || failed "$architecture: not one layer"
   blob "$(jq -r '.layers[0].digest' <<<"$manifest")" >"$work/layer-$architecture.tar.gz"
   files=$(tar -tzf "$work/layer-$architecture.tar.gz" | sort | tr '\n' ' ')
-  [ "$files" = "usr/ usr/bin/ usr/bin/az usr/share/ usr/share/doc/ usr/share/doc/az/ usr/share/doc/az/LICENSE " ] ||
+  [ "$files" = "usr/ usr/bin/ usr/bin/az usr/share/ usr/share/doc/ usr/share/doc/az/ usr/share/doc/az/LICENSE \
+usr/share/doc/az/NOTICES " ] ||
     failed "$architecture: the layer holds $files"
   for json in "$manifest" "$config"; do
     ! grep -qF "$PWD" <<<"$json" || failed "$architecture: the image names the build folder $PWD"
@@ -171,6 +172,8 @@ for architecture in amd64 arm64; do
   cmp -s "$work/root-$architecture/usr/bin/az" "$work/release-$architecture/bin/az" ||
     failed "$architecture: /usr/bin/az is not the release's az"
   cmp -s "$work/root-$architecture/usr/share/doc/az/LICENSE" LICENSE || failed "$architecture: another LICENSE"
+  cmp -s "$work/root-$architecture/usr/share/doc/az/NOTICES" "$work/release-$architecture/share/doc/az/NOTICES" ||
+    failed "$architecture: the notices are not those of the release's az"
 done
 cmp -s <(qemu-aarch64-static -0 az "$work/root-arm64/usr/bin/az" version) test/consumer/version-output.txt ||
   failed "the arm64 image's az does not answer az version under qemu"

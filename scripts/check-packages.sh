@@ -33,6 +33,18 @@ holds() {
 
 # Every package of every target, and nothing else besides SHA256SUMS.
 version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+# Fails unless the notices file has a line that begins with each text given
+# (a pattern), and claims every object that is linked in.
+declares() {
+  local file=$1 line
+  shift
+  for line; do
+    grep -q "^$line" "$file" ||
+      { echo "$file lacks the notice that begins: $line" >&2; exit 1; }
+  done
+  ! grep -q '^== Linked with no notice:' "$file" || { echo "$file names objects with no notice" >&2; exit 1; }
+}
+
 debs=("dist/az_${version}_amd64.deb" "dist/az_${version}_arm64.deb")
 archives=("dist/az-$version-Linux-x86_64.tar.gz" "dist/az-$version-Linux-aarch64.tar.gz")
 zips=("dist/az-$version-windows-x86_64.zip")
@@ -47,19 +59,24 @@ for deb in "${debs[@]}"; do
   dpkg-deb -x "$deb" "$root"
   holds "$root" usr/bin/az usr/share/man/man1/az.1.gz usr/share/doc/az/copyright usr/share/doc/az/changelog.gz
   answers_version "$root/usr/bin/az"
-  echo "$deb: lintian-clean; /usr/bin/az answers az version; manual page, copyright and changelog"
+  declares "$root/usr/share/doc/az/copyright" "Comment: musl's start files, linked into usr/bin/az" \
+    "Comment: musl's C library, linked into usr/bin/az"
+  echo "$deb: lintian-clean; /usr/bin/az answers az version; manual page, changelog, copyright with musl's notices"
 done
 for archive in "${archives[@]}"; do
   tar -C "$scratch" -xzf "$archive"
   top=$scratch/$(basename "$archive" .tar.gz)
-  holds "$top" bin/az share/man/man1/az.1.gz share/doc/az/README.md share/doc/az/LICENSE
+  holds "$top" bin/az share/man/man1/az.1.gz share/doc/az/README.md share/doc/az/LICENSE share/doc/az/NOTICES
   answers_version "$top/bin/az"
-  echo "$archive: bin/az answers az version; manual page, README and LICENSE"
+  declares "$top/share/doc/az/NOTICES" "== musl's start files, from" "== musl's C library, from"
+  echo "$archive: bin/az answers az version; manual page, README, LICENSE and NOTICES with musl's"
 done
 for zip in "${zips[@]}"; do
-  listing=$(cmake -E tar tf "$zip")
-  for file in bin/az.exe README.md LICENSE; do
-    grep -q "/$file\$" <<<"$listing" || { echo "$zip lacks $file" >&2; exit 1; }
-  done
-  echo "$zip: bin/az.exe, README.md and LICENSE"
+  root=$scratch/$(basename "$zip")
+  mkdir "$root"
+  (cd "$root" && cmake -E tar xf "$OLDPWD/$zip")
+  top=$root/$(basename "$zip" .zip)
+  holds "$top" bin/az.exe README.md LICENSE NOTICES
+  declares "$top/NOTICES" "== MinGW-w64's start-up code, from" "== GCC's runtime library (libgcc, crtbegin and crtend), from"
+  echo "$zip: bin/az.exe, README.md, LICENSE and NOTICES with MinGW-w64's and GCC's"
 done

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Writes az's container image as an OCI archive (an OCI image layout in one
 # tar): an image index for linux/amd64 and linux/arm64, each image FROM
-# scratch with one layer that holds /usr/bin/az and, under
-# /usr/share/doc/az/, the documents given, owned by root; it runs az as
-# 65534:65534 with no default words.
-# Usage: scripts/oci-image.sh OUTPUT VERSION EPOCH REVISION AMD64_AZ ARM64_AZ DOCUMENT...
+# scratch with one layer that holds /usr/bin/az (the build's bin/az) and
+# /usr/share/doc/az/LICENSE and NOTICES (the build's notices of what is
+# linked into its az), owned by root; it runs az as 65534:65534 with no
+# default words.
+# Usage: scripts/oci-image.sh OUTPUT VERSION EPOCH REVISION AMD64_BUILD ARM64_BUILD
 #
 # The layout is written here with tar, gzip and sha256sum rather than by an
 # engine (podman, buildah, umoci): an engine needs container storage and,
@@ -15,8 +16,8 @@
 # emulator. The tests load, run, push and pull the result with podman,
 # skopeo and a registry.
 set -euo pipefail
-output=$1 version=$2 epoch=$3 revision=$4 amd64_az=$5 arm64_az=$6
-shift 6
+output=$1 version=$2 epoch=$3 revision=$4 amd64_build=$5 arm64_build=$6
+license=$(dirname "$0")/../LICENSE
 created=$(date -u -d "@$epoch" +%Y-%m-%dT%H:%M:%SZ)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,12 +46,12 @@ annotations=$(printf '"org.opencontainers.image.%s":"%s",' \
 annotations={${annotations%,}}
 
 manifests=''
-for platform in "amd64:$amd64_az:" "arm64:$arm64_az:v8"; do
-  IFS=: read -r architecture az variant <<<"$platform"
+for platform in "amd64:$amd64_build:" "arm64:$arm64_build:v8"; do
+  IFS=: read -r architecture build variant <<<"$platform"
   root=$work/root-$architecture
-  install -D -m 0755 "$az" "$root/usr/bin/az"
+  install -D -m 0755 "$build/bin/az" "$root/usr/bin/az"
   install -d -m 0755 "$root/usr/share/doc/az"
-  install -m 0644 "$@" "$root/usr/share/doc/az/"
+  install -m 0644 "$license" "$build/NOTICES" "$root/usr/share/doc/az/"
   find "$root" -type d -exec chmod 0755 {} +
   reproducible_tar "$root" usr >"$work/layer.tar"
   diff_id=sha256:$(sha256sum <"$work/layer.tar" | cut -d' ' -f1)

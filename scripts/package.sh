@@ -61,6 +61,11 @@ for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmak
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
     "${linux_options[@]}" >/dev/null
   cmake --build "$build" >/dev/null
+  if grep -q '^== Linked with no notice:' "$build/NOTICES"; then
+    echo "$target: objects are linked into az that no notice covers:" >&2
+    sed -n '/^== Linked with no notice:/,$p' "$build/NOTICES" >&2
+    exit 1
+  fi
   (cd "$build" && cpack >/dev/null)
   packages=("$build"/*.deb "$build"/*.tar.gz "$build"/*.zip)
   [ ${#packages[@]} -gt 0 ] || { echo "no package was made for $target" >&2; exit 1; }
@@ -71,9 +76,9 @@ for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmak
   mv "${packages[@]}" dist/
 done
 
-# The container image: the two Linux builds, each with the license.
+# The container image: the two Linux builds, each with the license and its notices.
 version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 scripts/oci-image.sh "dist/az-$version-oci.tar" "$version" "$epoch" "$(git rev-parse HEAD 2>/dev/null || echo unknown)" \
-  build/package-linux-x86_64/bin/az build/package-linux-aarch64/bin/az LICENSE
+  build/package-linux-x86_64 build/package-linux-aarch64
 (cd dist && sha256sum -- * >SHA256SUMS)
 cat dist/SHA256SUMS
