@@ -1,5 +1,7 @@
 # What `cmake --install` puts under its prefix, in components:
 #   az_Runtime  bin/az (bin/az.exe), the manual page az(1) and README
+#   az_Development  lib/cmake/az: azConfig.cmake and azConfigVersion.cmake,
+#               so that find_package(az) finds the installed az
 #   az_License  LICENSE, and NOTICES: the notices of the code of others
 #               that the linker put into az
 #   az_Debian   the Debian package's own files: the copyright file in
@@ -14,9 +16,16 @@ if(WIN32)
 else()
   set(doc_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
-install(TARGETS az RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT az_Runtime)
+install(TARGETS az EXPORT azTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT az_Runtime)
 install(FILES README.md DESTINATION ${doc_dir} COMPONENT az_Runtime)
 install(FILES LICENSE DESTINATION ${doc_dir} COMPONENT az_License)
+
+# find_package(az 1.0) gives the imported executable az::az.
+include(CMakePackageConfigHelpers)
+set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/az)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/azConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(EXPORT azTargets NAMESPACE az:: FILE azConfig.cmake DESTINATION ${package_dir} COMPONENT az_Development)
+install(FILES ${PROJECT_BINARY_DIR}/azConfigVersion.cmake DESTINATION ${package_dir} COMPONENT az_Development)
 
 set(debian_copyright ${PROJECT_SOURCE_DIR}/cmake/debian/copyright)
 if(AZ_NOTICES)

@@ -24,7 +24,8 @@ endif()
 # The .deb takes the Debian files and leaves LICENSE, which its copyright
 # file holds; the archives take a plain install (package-config.cmake).
 set(CPACK_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az ALL /)
-set(CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az az_Runtime / ${PROJECT_BINARY_DIR} az az_Debian /)
+set(CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az az_Runtime / ${PROJECT_BINARY_DIR} az az_Development /
+  ${PROJECT_BINARY_DIR} az az_Debian /)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})

@@ -3,8 +3,10 @@
 # package of every target and the container image, each listed in
 # SHA256SUMS; the checksums verify; lintian finds nothing in any .deb; each
 # .deb installs a working /usr/bin/az with its manual page, copyright file
-# and changelog; each .tar.gz holds bin/az, the manual page, README and
-# LICENSE; the .zip holds bin/az.exe, README and LICENSE.
+# (with the notices of what az links) and changelog; each .tar.gz holds
+# bin/az, the manual page, README, LICENSE and NOTICES; the .zip holds
+# bin/az.exe, README, LICENSE and NOTICES; the x86-64 .deb and .tar.gz
+# serve find_package(az) to a CMake project.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -45,6 +47,15 @@ declares() {
   ! grep -q '^== Linked with no notice:' "$file" || { echo "$file names objects with no notice" >&2; exit 1; }
 }
 
+# A project's find_package(az 1.0 REQUIRED) gives the unpacked package's az,
+# and find_package(az 2.0) is refused; the arm64 az cannot run here, so its
+# package is only seen to hold the package files.
+finds_package() {
+  holds "$1" lib/cmake/az/azConfig.cmake lib/cmake/az/azConfigVersion.cmake
+  [ "$(od -An -tx1 -j18 -N2 "$1/bin/az")" != " b7 00" ] || return 0
+  cmake -DPREFIX="$1" -DWORK_DIR="$scratch/find-package" -P test/installed_package.cmake >/dev/null
+}
+
 debs=("dist/az_${version}_amd64.deb" "dist/az_${version}_arm64.deb")
 archives=("dist/az-$version-Linux-x86_64.tar.gz" "dist/az-$version-Linux-aarch64.tar.gz")
 zips=("dist/az-$version-windows-x86_64.zip")
@@ -61,7 +72,9 @@ for deb in "${debs[@]}"; do
   answers_version "$root/usr/bin/az"
   declares "$root/usr/share/doc/az/copyright" "Comment: musl's start files, linked into usr/bin/az" \
     "Comment: musl's C library, linked into usr/bin/az"
-  echo "$deb: lintian-clean; /usr/bin/az answers az version; manual page, changelog, copyright with musl's notices"
+  finds_package "$root/usr"
+  echo "$deb: lintian-clean; /usr/bin/az answers az version; manual page, changelog, copyright with musl's" \
+    "notices; find_package(az)"
 done
 for archive in "${archives[@]}"; do
   tar -C "$scratch" -xzf "$archive"
@@ -69,7 +82,8 @@ for archive in "${archives[@]}"; do
   holds "$top" bin/az share/man/man1/az.1.gz share/doc/az/README.md share/doc/az/LICENSE share/doc/az/NOTICES
   answers_version "$top/bin/az"
   declares "$top/share/doc/az/NOTICES" "== musl's start files, from" "== musl's C library, from"
-  echo "$archive: bin/az answers az version; manual page, README, LICENSE and NOTICES with musl's"
+  finds_package "$top"
+  echo "$archive: bin/az answers az version; manual page, README, LICENSE, NOTICES with musl's; find_package(az)"
 done
 for zip in "${zips[@]}"; do
   root=$scratch/$(basename "$zip")

@@ -1,0 +1,35 @@
+# Proves the installed CMake package of az: installs the build tree BUILD
+# into PREFIX when BUILD is given (else PREFIX holds an unpacked package),
+# then configures, builds and tests installed-consumer against PREFIX, whose
+# find_package(az 1.0 REQUIRED) must give the installed az as az::az; and
+# checks that find_package(az 2.0) is refused.
+# Usage: cmake [-DBUILD=build] -DPREFIX=dir -DWORK_DIR=dir [-DGENERATOR=...] -P installed_package.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+if(DEFINED BUILD)
+  file(REMOVE_RECURSE ${PREFIX})
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} OUTPUT_QUIET
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()
+foreach(file lib/cmake/az/azConfig.cmake lib/cmake/az/azConfigVersion.cmake)
+  if(NOT EXISTS ${PREFIX}/${file})
+    message(FATAL_ERROR "${PREFIX} lacks ${file}")
+  endif()
+endforeach()
+if(NOT DEFINED GENERATOR)
+  set(GENERATOR "Unix Makefiles")
+endif()
+set(consumer ${CMAKE_CURRENT_LIST_DIR}/installed-consumer)
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${consumer} ${WORK_DIR}/consumer
+    --build-generator ${GENERATOR} --build-options -DCMAKE_PREFIX_PATH=${PREFIX} -DAZ_EXPECTED_PREFIX=${PREFIX}
+    --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the consumer of ${PREFIX} failed:\n${output}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/refused -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${PREFIX} -DAZ_EXPECTED_PREFIX=${PREFIX} -DAZ_WANTED_VERSION=2.0
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(status EQUAL 0 OR NOT output MATCHES "requested version \"2\\.0\"")
+  message(FATAL_ERROR "find_package(az 2.0) was not refused by az 1.0:\n${output}")
+endif()
+message(STATUS "${PREFIX}: find_package(az 1.0 REQUIRED) gives its az as az::az; find_package(az 2.0) is refused")
