@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes the release (scripts/package.sh) and checks what dist/ holds: every
-# package of every target and the container image, each listed in
-# SHA256SUMS; the checksums verify; lintian finds nothing in any .deb; each
+# Makes the release (scripts/package.sh), signed with a throwaway key, and
+# checks what dist/ holds: every package of every target and the container
+# image, each listed in SHA256SUMS; the checksums and the signature verify,
+# and a changed SHA256SUMS fails the signature; lintian finds nothing in any .deb; each
 # .deb installs a working /usr/bin/az with its manual page, copyright file
 # (with the notices of what az links) and changelog; each .tar.gz holds
 # bin/az, the manual page, README, LICENSE and NOTICES; the .zip holds
@@ -10,11 +11,26 @@
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
-scripts/package.sh >/dev/null
+scratch=$(mktemp -d /tmp/az-packages.XXXXXX)
+export GNUPGHOME=$scratch/gnupg
+trap 'gpgconf --kill gpg-agent 2>/dev/null || true; rm -rf "$scratch"' EXIT
+
+# The release is signed with a throwaway key, made here in a keyring of its own.
+mkdir -m 0700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase '' --quick-generate-key 'az release check <az@example.com>' ed25519 sign never \
+  2>/dev/null
+key=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | sed -n 's/^fpr:*\([0-9A-F]*\):$/\1/p' | head -1)
+AZ_SIGNING_KEY=$key scripts/package.sh >/dev/null
 (cd dist && sha256sum --quiet -c SHA256SUMS)
 echo "SHA256SUMS: verified"
-scratch=$(mktemp -d /tmp/az-packages.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+gpg --batch --quiet --verify dist/SHA256SUMS.asc dist/SHA256SUMS 2>/dev/null
+sed 's/^./0/' dist/SHA256SUMS >"$scratch/SHA256SUMS.changed"
+if gpg --batch --quiet --verify dist/SHA256SUMS.asc "$scratch/SHA256SUMS.changed" 2>/dev/null; then
+  echo "a changed SHA256SUMS passes the signature" >&2
+  exit 1
+fi
+! grep -rlq 'BEGIN PGP PRIVATE' dist || { echo "dist/ holds a private key" >&2; exit 1; }
+echo "SHA256SUMS.asc: verifies with the release key; a changed SHA256SUMS does not"
 expected_version=$(cat test/consumer/version-output.txt; echo x)
 
 # An arm64 az (ELF machine 0xb7) runs under the emulator, with its own name as word 0.
@@ -59,10 +75,11 @@ finds_package() {
 debs=("dist/az_${version}_amd64.deb" "dist/az_${version}_arm64.deb")
 archives=("dist/az-$version-Linux-x86_64.tar.gz" "dist/az-$version-Linux-aarch64.tar.gz")
 zips=("dist/az-$version-windows-x86_64.zip")
-expected=$(printf '%s\n' "${debs[@]}" "${archives[@]}" "${zips[@]}" "dist/az-$version-oci.tar" dist/SHA256SUMS | sort)
+expected=$(printf '%s\n' "${debs[@]}" "${archives[@]}" "${zips[@]}" "dist/az-$version-oci.tar" dist/SHA256SUMS \
+  dist/SHA256SUMS.asc | sort)
 made=$(printf '%s\n' dist/* | sort)
 [ "$made" = "$expected" ] || { printf 'dist/ holds\n%s\nand should hold\n%s\n' "$made" "$expected" >&2; exit 1; }
-[ "$(cut -d' ' -f3 dist/SHA256SUMS | sort)" = "$(ls dist | grep -vx SHA256SUMS | sort)" ] ||
+[ "$(cut -d' ' -f3 dist/SHA256SUMS | sort)" = "$(ls dist | grep -vxE 'SHA256SUMS(\.asc)?' | sort)" ] ||
   { echo "SHA256SUMS does not list every package" >&2; exit 1; }
 for deb in "${debs[@]}"; do
   lintian --fail-on error,warning "$deb" 2>/dev/null

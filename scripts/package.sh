@@ -3,8 +3,9 @@
 # build (the Linux ones required to link musl) and the container image of
 # the two Linux builds into dist/, and writes dist/SHA256SUMS. Two runs on
 # one commit, in any folders, give the same bytes (the times inside are the
-# last commit's).
-# Usage: scripts/package.sh
+# last commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it
+# signs SHA256SUMS too (dist/SHA256SUMS.asc).
+# Usage: [AZ_SIGNING_KEY=KEY] scripts/package.sh
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -82,3 +83,15 @@ scripts/oci-image.sh "dist/az-$version-oci.tar" "$version" "$epoch" "$(git rev-p
   build/package-linux-x86_64 build/package-linux-aarch64
 (cd dist && sha256sum -- * >SHA256SUMS)
 cat dist/SHA256SUMS
+
+# The signature says who made the release: a detached, ASCII-armoured
+# signature of SHA256SUMS by the key that AZ_SIGNING_KEY names in gpg's
+# keyring (GNUPGHOME, or ~/.gnupg). The key itself stays in the keyring.
+if [ -n "${AZ_SIGNING_KEY:-}" ]; then
+  command -v gpg >/dev/null || { echo "AZ_SIGNING_KEY is set, but gpg is missing: apt-get install gnupg" >&2; exit 1; }
+  gpg --batch --yes --quiet --no-auto-check-trustdb --local-user "$AZ_SIGNING_KEY" --armor --detach-sign \
+    --output dist/SHA256SUMS.asc dist/SHA256SUMS
+  echo "dist/SHA256SUMS.asc: signed by $AZ_SIGNING_KEY"
+else
+  echo "SHA256SUMS is not signed: AZ_SIGNING_KEY names no key"
+fi

@@ -19,7 +19,7 @@ fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
-    podman runc iptables skopeo docker-registry jq)
+    podman runc iptables skopeo docker-registry jq gnupg reuse)
 fi
 
 missing=()
