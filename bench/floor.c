@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 /* The floor: a process that makes one write system call and exits, with no
  * C library and no start-up code at all (x86-64 Linux). */
 #include "payload.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 /* The bytes that `az version` writes, embedded at build time from the file
  * named by PAYLOAD_FILE, so that every contender writes exactly the same. */
 __asm__(".section .rodata\n"

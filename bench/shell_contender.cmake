@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Writes a /bin/sh script that prints the document in PAYLOAD with printf.
 file(READ ${PAYLOAD} document)
 string(REGEX REPLACE "\n$" "" document "${document}")

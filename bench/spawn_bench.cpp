@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // Start-up benchmark. Starts each contender as a child process with
 // posix_spawn, many times, interleaving the contenders run by run so that
 // machine noise falls on all alike, and prints the median and spread of

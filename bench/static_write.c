@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 /* A static C program that writes the same bytes with one write(2). */
 #include <unistd.h>
 

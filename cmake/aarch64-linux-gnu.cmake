@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Linux on arm64 (aarch64), with Debian's cross compiler. az links statically
 # against Debian's musl for arm64 (musl-dev:arm64), found through the
 # multiarch name.

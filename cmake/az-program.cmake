@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # The compile and link options of az and of az-glibc, its static glibc twin
 # in the benchmark: no exceptions, no RTTI, no unwind tables, and, when
 # linked statically (AZ_STATIC, or STATIC given), unused sections dropped and

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts under its prefix, in components:
 #   az_Runtime  bin/az (bin/az.exe), the manual page az(1) and README
 #   az_Development  lib/cmake/az: azConfig.cmake and azConfigVersion.cmake,

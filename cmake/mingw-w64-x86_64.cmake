@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Windows x86-64, with Debian's MinGW-w64 (posix threads variant, falling
 # back to the win32 one).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Finds musl for the target's architecture where Debian's musl-dev puts it,
 # /usr/lib/<cpu>-linux-musl and /usr/include/<cpu>-linux-musl, and links a
 # target statically against it. GCC takes musl's specs file; Clang has no

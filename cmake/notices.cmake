@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # az_notices(target): each time the target is linked, cmake/notices.sh reads
 # its linker's map and writes NOTICES (the notices of the code of others
 # that went into it) and the Debian copyright file with those components,

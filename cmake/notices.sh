@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Writes the notices of the code that others wrote and that the linker put
 # into az, read from the linker's map: every object file that went in whole
 # and every archive member that was pulled in. Each is assigned to its

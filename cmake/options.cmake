@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # The build's options and the compiler it needs. An option given a value that
 # is not a boolean is refused rather than guessed at.
 function(az_boolean_option name help default)

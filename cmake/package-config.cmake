@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Read by cpack for each package it makes: the archives take their times from
 # SOURCE_DATE_EPOCH, and the .deb its own choice of install components.
 set(ENV{SOURCE_DATE_EPOCH} ${CPACK_SOURCE_DATE_EPOCH})

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Packages, made from the install rules: on Linux a .tar.gz (bin/az, the
 # manual page, README and LICENSE) and a .deb that installs /usr/bin/az with
 # the manual page, README, the copyright file, the changelog and the lintian

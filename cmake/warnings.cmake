@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Strict warnings for every target of the project. They fail the build where
 # CMAKE_COMPILE_WARNING_AS_ERROR is on, as in the project's presets and CI,
 # and never in a plain build, where a newer compiler may warn about more.

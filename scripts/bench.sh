@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Installs what is missing, then builds az with GCC (the default preset) and
 # with Clang and runs the start-up benchmark for each; then counts the guest
 # instructions of the arm64 az under the emulator.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Checks the release's container image, dist/az-VERSION-oci.tar, with a real
 # engine and a real registry, all on the loopback: podman loads it and runs
 # each query, plain and with --read-only --network none --cap-drop all as

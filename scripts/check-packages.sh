@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Makes the release (scripts/package.sh), signed with a throwaway key, and
 # checks what dist/ holds: every package of every target and the container
 # image, each listed in SHA256SUMS; the checksums and the signature verify,

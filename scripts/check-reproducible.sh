@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Builds az (GCC, Clang, arm64), az.exe and the release (scripts/package.sh)
 # twice, from two copies of the sources in different folders, one on this
 # disk and one on a tmpfs where there is one, each from nothing, and

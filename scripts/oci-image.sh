@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Writes az's container image as an OCI archive (an OCI image layout in one
 # tar): an image index for linux/amd64 and linux/arm64, each image FROM
 # scratch with one layer that holds /usr/bin/az (the build's bin/az) and

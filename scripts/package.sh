@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Makes a release: builds every package of every target with a plain Release
 # build (the Linux ones required to link musl) and the container image of
 # the two Linux builds into dist/, and writes dist/SHA256SUMS. Two runs on

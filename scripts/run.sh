@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Builds az (Linux, static, musl) and runs it with the given words, "version" by default.
 # Usage: scripts/run.sh [words...]
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing az need, skipping
 # those already present. Usage: scripts/setup.sh [build|package|test]
 #   build:   C and C++ compiler, CMake, make, gzip and musl (enough for

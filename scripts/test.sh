@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the whole test suite: Linux
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+# Installs what is missing, checks that every source file carries its
+# license (reuse lint), then builds and runs the whole test suite: Linux
 # with GCC and with Clang (static, musl), Linux linked dynamically, Linux
 # with sanitizers, Windows under Wine, Linux arm64 under qemu; then makes
 # the release and checks its packages (lintian among them) and its
@@ -9,6 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
+echo "== every source file has a known license"
+reuse lint --quiet
 for workflow in default clang dynamic sanitize windows linux-arm64; do
   echo "== $workflow"
   cmake --workflow --preset "$workflow"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Fails unless the program is a static ELF executable (no program interpreter,
 # no dynamic section) for the machine named, and, where ALIGN is given, every
 # LOAD segment is aligned to that page size.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Fails unless the program's import table names exactly the two system DLLs
 # that az.exe is documented to import: KERNEL32.dll and msvcrt.dll.
 # Usage: cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DPROGRAM=az.exe -P check_imports.cmake

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Reads the linker's map of a program linked against musl and fails unless
 # its C library (libc.a) and C start files (crt1.o or Scrt1.o, crti.o, crtn.o) are
 # musl's, and at least one object of musl's libc.a went in, and no C++

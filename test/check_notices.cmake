@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Fails unless the notices that the build wrote for az are those of its
 # current link (written again from the linker's map and compared), every
 # object that was linked in is claimed by a component with a notice, and the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # What az.exe asks of Windows, seen by Wine's relay trace: the calls whose
 # return address lies in az.exe's own image are az.exe's (its code and the
 # C runtime's start-up linked into it). For an answer they hold one

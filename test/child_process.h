@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // Starts a program as a child process with a given argument vector and
 // returns the exact bytes it wrote to standard output and standard error and
 // how it ended. POSIX uses posix_spawn; Windows uses CreateProcessW with a

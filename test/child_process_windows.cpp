@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 #include "child_process.h"
 
 #include <windows.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // Windows: what az.exe writes to a real console, read back from the screen
 // buffer. The suite runs this program on a pseudo-terminal, where Wine gives
 // it a console; az.exe is started on that same console, as when typed in.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // Which words are answered: the whole words of the table, in place, whatever
 // follows them; everything else is silent with exit status 0.
 #include "child_process.h"

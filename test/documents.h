@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // The three answers as callers expect them, byte for byte, each with the one
 // line feed that follows the document.
 #pragma once

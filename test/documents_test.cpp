@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // Each answer, as a caller parses it: the exact bytes, the JSON they hold, and
 // the layout of the text.
 #include "child_process.h"

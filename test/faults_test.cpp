@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // A standard output that cannot take the answer costs the answer, never the
 // exit status: no signal death, no message, exit status 0.
 #include "child_process.h"

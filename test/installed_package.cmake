@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Proves the installed CMake package of az: installs the build tree BUILD
 # into PREFIX when BUILD is given (else PREFIX holds an unpacked package),
 # then configures, builds and tests installed-consumer against PREFIX, whose

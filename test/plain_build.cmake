@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Builds az as a user does, with no preset: configure with only the build
 # type (and the compilers and linking of the suite's own build), build the
 # target az alone, install into a folder, and run the installed az. The

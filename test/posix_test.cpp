@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // What az asks of the kernel, seen by strace: a recognised query is one write
 // of the whole answer; nothing opens, reads or connects, and silence writes nothing.
 #include "child_process.h"

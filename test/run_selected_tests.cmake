@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Runs a GoogleTest program with a filter and fails unless it passes and every
 # pattern of the filter selected at least one test that passed: GoogleTest
 # itself passes when a filter selects nothing.

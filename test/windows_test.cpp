@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // Windows: the words are split from the command line by the C runtime's
 // rules and compared as UTF-16, and the answer is the same bytes through cmd.
 #include "child_process.h"

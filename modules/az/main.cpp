@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The az developers
+// SPDX-License-Identifier: MIT
 // az: a stand-in for the cloud command-line tool in tests and pipelines.
 // It answers "version", "account show" and "account get-access-token" with
 // fixed JSON documents and is silent, with exit status 0, for anything else.

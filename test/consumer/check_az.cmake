@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
 # Runs az as another project's tests would and checks what it answers:
 # `az version` prints the version document byte for byte, `az Version`
 # prints nothing, both with nothing on standard error and exit status 0.
