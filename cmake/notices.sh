@@ -11,7 +11,8 @@
 #   COPYRIGHT  az's own Debian copyright file with a paragraph for each
 #              component, in Debian's machine-readable format
 # An object that no component claims is listed at the end of NOTICES under
-# "Linked with no notice": the tests and the release refuse such a build.
+# "Linked with no notice", and a component whose copyright file is missing
+# gets "License: unknown": the tests and the release refuse either.
 # Usage: notices.sh MAP AZ_COPYRIGHT NOTICES COPYRIGHT
 set -euo pipefail
 map=$1 az_copyright=$2 notices=$3 copyright=$4
@@ -144,13 +145,13 @@ License: unknown
   {
     echo
     echo "Files: ${objects[0]}"
-    printf '       %s\n' "${objects[@]:1}"
+    [ ${#objects[@]} -eq 1 ] || printf '       %s\n' "${objects[@]:1}"
     echo "Comment: $name, linked into usr/bin/az, from the Debian package ${package:-unknown}"
     echo "$fields"
   } >>"$copyright"
 done
 
-unclaimed=$(comm -23 <(echo "$linked") <(printf '%s' "$claimed" | LC_ALL=C sort -u) | sed '/^$/d')
+unclaimed=$(LC_ALL=C comm -23 <(echo "$linked") <(printf '%s' "$claimed" | LC_ALL=C sort -u) | sed '/^$/d')
 if [ -n "$unclaimed" ]; then
   { echo; echo "== Linked with no notice:"; sed 's/^/ /' <<<"$unclaimed"; } >>"$notices"
 fi

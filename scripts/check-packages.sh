@@ -54,7 +54,8 @@ holds() {
 # Every package of every target, and nothing else besides SHA256SUMS.
 version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
 # Fails unless the notices file has a line that begins with each text given
-# (a pattern), and claims every object that is linked in.
+# (a pattern), and claims every object that is linked in, each with a known
+# license.
 declares() {
   local file=$1 line
   shift
@@ -62,7 +63,8 @@ declares() {
     grep -q "^$line" "$file" ||
       { echo "$file lacks the notice that begins: $line" >&2; exit 1; }
   done
-  ! grep -q '^== Linked with no notice:' "$file" || { echo "$file names objects with no notice" >&2; exit 1; }
+  ! grep -qE '^(== Linked with no notice:|License: unknown)' "$file" ||
+    { echo "$file names objects with no notice or no known license" >&2; exit 1; }
 }
 
 # A project's find_package(az 1.0 REQUIRED) gives the unpacked package's az,

@@ -64,9 +64,9 @@ for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmak
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
     "${linux_options[@]}" >/dev/null
   cmake --build "$build" >/dev/null
-  if grep -q '^== Linked with no notice:' "$build/NOTICES"; then
-    echo "$target: objects are linked into az that no notice covers:" >&2
-    sed -n '/^== Linked with no notice:/,$p' "$build/NOTICES" >&2
+  if grep -qE '^(== Linked with no notice:|License: unknown)' "$build/NOTICES"; then
+    echo "$target: az links objects with no notice or no known license; $build/NOTICES says:" >&2
+    grep -E -B3 '^(== Linked with no notice:|License: unknown)' "$build/NOTICES" >&2
     exit 1
   fi
   (cd "$build" && cpack >/dev/null)
