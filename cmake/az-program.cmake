@@ -3,9 +3,9 @@
 # The compile and link options of az and of az-glibc, its static glibc twin
 # in the benchmark: no exceptions, no RTTI, no unwind tables, and, when
 # linked statically (AZ_STATIC, or STATIC given), unused sections dropped and
-# symbols stripped. The linker's map, ${target}.map in the target's build
-# folder, records what went into the program: the tests and the release read
-# which C library and runtime objects were linked.
+# symbols stripped. Where the linker writes a map, ${target}.map in the
+# target's build folder, it records what went into the program; its path is
+# the target's property AZ_LINK_MAP, which the tests and the notices read.
 function(az_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "STATIC" "" "")
   az_strict_warnings(${target})
@@ -17,7 +17,9 @@ function(az_program target)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections $<$<CONFIG:Release,MinSizeRel>:-s>)
   endif()
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
-    target_link_options(${target} PRIVATE "LINKER:-Map=${CMAKE_CURRENT_BINARY_DIR}/${target}.map")
+    set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+    target_link_options(${target} PRIVATE "LINKER:-Map=${map}")
+    set_target_properties(${target} PROPERTIES AZ_LINK_MAP ${map})
   endif()
   if(MINGW)
     target_link_options(${target} PRIVATE -municode -Wl,--no-insert-timestamp)

@@ -4,12 +4,12 @@
 # Makes the release (scripts/package.sh), signed with a throwaway key, and
 # checks what dist/ holds: every package of every target and the container
 # image, each listed in SHA256SUMS; the checksums and the signature verify,
-# and a changed SHA256SUMS fails the signature; lintian finds nothing in any .deb; each
-# .deb installs a working /usr/bin/az with its manual page, copyright file
-# (with the notices of what az links) and changelog; each .tar.gz holds
-# bin/az, the manual page, README, LICENSE and NOTICES; the .zip holds
-# bin/az.exe, README, LICENSE and NOTICES; the x86-64 .deb and .tar.gz
-# serve find_package(az) to a CMake project.
+# and a changed SHA256SUMS fails the signature; lintian finds nothing in any
+# .deb; each .deb installs a working /usr/bin/az with its manual page,
+# copyright file (with the notices of what az links) and changelog; each
+# .tar.gz holds bin/az, the manual page, README, LICENSE and NOTICES; the
+# .zip holds bin/az.exe, README, LICENSE and NOTICES; the x86-64 .deb and
+# .tar.gz serve find_package(az) to a CMake project.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -35,10 +35,16 @@ fi
 echo "SHA256SUMS.asc: verifies with the release key; a changed SHA256SUMS does not"
 expected_version=$(cat test/consumer/version-output.txt; echo x)
 
-# An arm64 az (ELF machine 0xb7) runs under the emulator, with its own name as word 0.
+# Whether the program is an arm64 one (ELF machine 0xb7), which runs here
+# only under the emulator.
+is_arm64() {
+  [ "$(od -An -tx1 -j18 -N2 "$1")" = " b7 00" ]
+}
+
+# An arm64 az runs under the emulator, with its own name as word 0.
 answers_version() {
   local run=()
-  [ "$(od -An -tx1 -j18 -N2 "$1")" != " b7 00" ] || run=(qemu-aarch64-static -0 az)
+  ! is_arm64 "$1" || run=(qemu-aarch64-static -0 az)
   [ "$("${run[@]}" "$1" version; echo x)" = "$expected_version" ]
 }
 
@@ -72,7 +78,7 @@ declares() {
 # package is only seen to hold the package files.
 finds_package() {
   holds "$1" lib/cmake/az/azConfig.cmake lib/cmake/az/azConfigVersion.cmake
-  [ "$(od -An -tx1 -j18 -N2 "$1/bin/az")" != " b7 00" ] || return 0
+  ! is_arm64 "$1/bin/az" || return 0
   cmake -DPREFIX="$1" -DWORK_DIR="$scratch/find-package" -P test/installed_package.cmake >/dev/null
 }
 
