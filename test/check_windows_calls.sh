@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# What az.exe asks of Windows, seen by Wine's relay trace: the calls whose
-# return address lies in az.exe's own image are az.exe's (its code and the
-# C runtime's start-up linked into it). For an answer they hold one
-# GetStdHandle(STD_OUTPUT_HANDLE) and one WriteFile of the whole answer to
-# that handle; for silence neither; and never anything else, so that no
-# file, pipe, registry key, environment variable, standard input or console
-# input is opened, read or queried. The trace must show az.exe's start and
-# its end, or it proves nothing.
+# What az.exe asks of Windows, seen by Wine's relay trace: the calls, on any
+# thread and of any name, whose return address lies in az.exe's own image
+# are az.exe's (its code and the C runtime's start-up linked into it). For
+# an answer they hold one GetStdHandle(STD_OUTPUT_HANDLE) and one WriteFile
+# of the whole answer to that handle; for silence neither; and never
+# anything else, so that no file, pipe, registry key, environment variable,
+# standard input or console input is opened, read or queried. They must all
+# be made on the thread that loaded az.exe, and the trace must show one
+# process, az.exe's start and its end, or it proves nothing.
 # The wineserver and Wine's services must already run, so that the trace is
 # az.exe's process alone.
 # Usage: check_windows_calls.sh WINE_RUN OBJDUMP PROGRAM [WORDS...]
@@ -37,16 +38,24 @@ size=$((16#$("$objdump" -p "$program" | sed -n 's/^SizeOfImage[[:space:]]*//p'))
 failure="the trace does not show the process's end"
 grep -q "^$thread:Ret  PE DLL (proc=[0-9A-F]*,module=[0-9A-F]* L\"ntdll.dll\",reason=PROCESS_DETACH," "$work/trace" ||
   fail "$@"
+# Each process of Wine attaches ntdll.dll once, on its first thread.
+processes=$(grep -c "^[0-9a-f]*:Call PE DLL (proc=[0-9A-F]*,module=[0-9A-F]* L\"ntdll.dll\",reason=PROCESS_ATTACH," \
+  "$work/trace" || true)
+failure="the trace shows $processes processes, where az.exe is one"
+[ "$processes" -eq 1 ] || fail "$@"
 
 # az.exe's own calls and returns, in order, without the thread and return address.
 own=()
+relay='^([0-9a-f]+):(Call|Ret ) (.*) ret=([0-9a-f]+)$'
 while IFS= read -r line; do
-  address=$((16#${line##* ret=}))
+  [[ $line =~ $relay ]] || continue
+  address=$((16#${BASH_REMATCH[4]}))
   if [ "$address" -ge "$base" ] && [ "$address" -lt $((base + size)) ]; then
-    line=${line#"$thread":}
-    own+=("${line% ret=*}")
+    failure="calls from a second thread, ${BASH_REMATCH[1]}: $line"
+    [ "${BASH_REMATCH[1]}" = "$thread" ] || fail "$@"
+    own+=("${BASH_REMATCH[2]} ${BASH_REMATCH[3]}")
   fi
-done < <(grep -E "^$thread:(Call|Ret ) [A-Za-z0-9_]+\.[A-Za-z0-9_]+\(.*\)( retval=[0-9a-f]+)? ret=[0-9a-f]+$" "$work/trace")
+done <"$work/trace"
 
 # The C runtime's start-up and exit, which read nothing but the command line.
 start_up='^Call (msvcrt\.(__set_app_type|__wgetmainargs|_initterm|_onexit|malloc|memcpy)|ntdll\.RtlInitializeCriticalSection|KERNEL32\.SetUnhandledExceptionFilter)\('

@@ -1,13 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The az developers
 // SPDX-License-Identifier: MIT
-// What az asks of the kernel, seen by strace: a recognised query is one write
-// of the whole answer; nothing opens, reads or connects, and silence writes nothing.
+// What az asks of the kernel, seen by strace following every process (or by
+// the emulator, which reports the calls of the emulated process and of any
+// it forks): the whole run is one process making exactly the calls of its
+// start-up and then az's own, which for an answer are one rt_sigaction for
+// SIGPIPE, one write of the whole answer and exit_group(0), and for silence
+// exit_group(0) alone. Any other call, or a second process, fails.
 #include "child_process.h"
 #include "documents.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,75 +20,50 @@ namespace az_test {
 namespace {
 
 struct SystemCall {
+	std::string process;
 	std::string name;
 	std::string line;
 };
 
-// A trace that was never written, is empty or was cut short holds no call
-// that could fail a check: a whole run begins with az's execve (strace) and
-// ends with its exit, status 0.
-bool whole_run(const std::vector<SystemCall> &calls)
-{
-	if (calls.empty())
-		return false;
-	if (emulated())
-		return calls.back().line.rfind("exit_group(0)", 0) == 0;
-	return calls.front().line.rfind("execve(\"" + az_path() + "\"", 0) == 0 &&
-	       calls.back().line == "+++ exited with 0 +++";
-}
-
-// Under emulation the emulator itself reports az's system calls, one per
-// line after the process id.
+// Each line of the log is a process id, blanks and the call.
 std::vector<SystemCall> trace(const std::vector<std::string> &words)
 {
 	std::string log = temporary_path("az-strace").string();
 	Launch launch = emulated() ? Launch{AZ_EMULATOR, {"qemu", "-D", log, "-strace", "-0", "az", az_path()}}
-				   : Launch{AZ_STRACE, {"strace", "-o", log, "-q", "-e", "signal=none", "--", az_path()}};
+				   : Launch{AZ_STRACE, {"strace", "-f", "-o", log, "-q", "-e", "signal=none", "--", az_path()}};
 	launch.argv.insert(launch.argv.end(), words.begin(), words.end());
 	EXPECT_TRUE(answered(run(launch), expected_output(words)));
 
 	std::vector<SystemCall> calls;
 	std::ifstream file(log);
 	for (std::string line; std::getline(file, line);) {
-		if (emulated())
-			line.erase(0, line.find(' ') + 1);
-		calls.push_back({line.substr(0, line.find('(')), line});
+		size_t blank = line.find(' ');
+		std::string call = line.substr(line.find_first_not_of(' ', blank));
+		calls.push_back({line.substr(0, blank), call.substr(0, call.find('(')), call});
 	}
 	std::filesystem::remove(log);
-	EXPECT_TRUE(whole_run(calls)) << "the trace of az shows no whole run, from its start to its exit";
+	EXPECT_FALSE(calls.empty()) << "the trace of az is empty";
+	for (const SystemCall &call : calls)
+		EXPECT_EQ(call.process, calls.front().process) << "a second process: " << call.line;
 	return calls;
 }
 
-// The one write of a whole answer of the given size to standard output, as
-// strace shows it (the bytes begin with the opening brace) or as the
-// emulator does (the address of the bytes).
-std::regex whole_answer_written(size_t size)
-{
-	std::string n = std::to_string(size);
-	return std::regex(emulated() ? "^write\\(1,0x[0-9a-f]+," + n + "\\) = " + n + "$"
-				     : "^write\\(1, \"\\{\\\\n.*, " + n + "\\) = " + n + "$");
-}
-
-const std::set<std::string> file_and_network_calls = {
-    "open", "openat", "openat2", "creat", "socket", "connect", "read", "readv", "pread64",
-    "access", "faccessat", "faccessat2", "stat", "lstat", "newfstatat", "statx"};
-
-// Before main, the dynamic loader of a dynamically linked az looks for a
-// preload list, opens its cache and the C library, and reads the library
-// through the descriptors it got; those calls are the loader's, not az's.
-// Fed the calls in order, it tells which are the loader's own.
 #ifdef AZ_DYNAMIC
 constexpr bool dynamically_linked = true;
 #else
 constexpr bool dynamically_linked = false;
 #endif
 
+// The dynamic loader of a dynamically linked az, before main: it maps
+// memory, looks for a preload list, opens its cache and the C library,
+// reads the library through the descriptors it got and sets up the thread.
+// Fed the calls in order, it tells which are the loader's own.
 class DynamicLoaderCalls {
 public:
 	bool own(const SystemCall &call)
 	{
-		if (!dynamically_linked)
-			return false;
+		static const std::set<std::string> set_up = {"brk", "mmap", "munmap", "mprotect", "close",
+							     "arch_prctl", "set_tid_address", "set_robust_list", "rseq", "prlimit64"};
 		static const std::regex loader_open(
 		    R"re(^openat\(AT_FDCWD, "(/etc/ld\.so\.cache|[^"]*/lib[^"/]*\.so(\.[0-9]+)*)", .*\) = ([0-9]+)$)re");
 		static const std::regex on_descriptor(R"re(^(read|pread64|newfstatat)\(([0-9]+), )re");
@@ -97,14 +74,74 @@ public:
 		}
 		if (std::regex_search(call.line, match, on_descriptor))
 			return descriptors.count(match[2]) > 0;
-		return call.line.rfind("access(\"/etc/ld.so.preload\"", 0) == 0;
+		return set_up.count(call.name) > 0 || call.line.rfind("access(\"/etc/ld.so.preload\"", 0) == 0;
 	}
 
 private:
 	std::set<std::string> descriptors;
 };
 
-const std::set<std::string> write_calls = {"write", "writev", "pwrite64", "pwritev", "pwritev2", "sendto", "sendmsg"};
+// The execve of az itself, which strace sees first.
+std::regex execve_of_az()
+{
+	static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+	return std::regex("^execve\\(\"" + std::regex_replace(az_path(), special, "\\$&") + "\", .*\\) = 0$");
+}
+
+// The calls of a static musl az before main: strace sees the execve of az
+// itself (the emulator does not); musl then sets the thread pointer, which
+// on x86-64 is a system call and on aarch64 a register, and its thread id
+// address.
+std::vector<std::regex> static_start_up()
+{
+	std::vector<std::regex> calls;
+	if (!emulated())
+		calls.push_back(execve_of_az());
+#if defined(__x86_64__)
+	calls.emplace_back("^arch_prctl\\(ARCH_SET_FS, 0x[0-9a-f]+\\) += 0$");
+#endif
+	calls.emplace_back("^set_tid_address\\([^)]*\\) += [0-9]+$");
+	return calls;
+}
+
+// az's own calls after its start-up, for an answer of the given size (0 for
+// silence), as strace shows them or as the emulator does.
+std::vector<std::regex> own_calls(size_t size)
+{
+	std::string n = std::to_string(size);
+	std::vector<std::regex> calls;
+	if (size > 0) {
+		calls.emplace_back(emulated() ? "^rt_sigaction\\(SIGPIPE,0x[0-9a-f]+,0x[0-9a-f]+\\) = 0$"
+					      : "^rt_sigaction\\(SIGPIPE, \\{sa_handler=SIG_IGN, .*\\) = 0$");
+		calls.emplace_back(emulated() ? "^write\\(1,0x[0-9a-f]+," + n + "\\) = " + n + "$"
+					      : "^write\\(1, \"\\{\\\\n.*, " + n + "\\) = " + n + "$");
+	}
+	calls.emplace_back(emulated() ? "^exit_group\\(0\\)$" : "^exit_group\\(0\\) += \\?$");
+	if (!emulated())
+		calls.emplace_back("^\\+\\+\\+ exited with 0 \\+\\+\\+$");
+	return calls;
+}
+
+// Fails unless the trace is exactly the build's start-up followed by the calls given.
+void makes_exactly(const std::vector<SystemCall> &calls, const std::vector<std::regex> &own)
+{
+	ASSERT_GE(calls.size(), own.size()) << "the trace of az is shorter than its own calls";
+	size_t start_up = calls.size() - own.size();
+	if (dynamically_linked) {
+		ASSERT_TRUE(std::regex_match(calls[0].line, execve_of_az())) << calls[0].line;
+		DynamicLoaderCalls loader;
+		for (size_t i = 1; i < start_up; i++)
+			EXPECT_TRUE(loader.own(calls[i])) << "not the dynamic loader's: " << calls[i].line;
+	} else {
+		std::vector<std::regex> expected = static_start_up();
+		ASSERT_EQ(start_up, expected.size()) << "the start-up makes other calls than musl's: " << calls[0].line;
+		for (size_t i = 0; i < start_up; i++)
+			EXPECT_TRUE(std::regex_match(calls[i].line, expected[i])) << "not musl's start-up: " << calls[i].line;
+	}
+	for (size_t i = 0; i < own.size(); i++)
+		EXPECT_TRUE(std::regex_match(calls[start_up + i].line, own[i]))
+		    << "call " << i + 1 << " of az's own " << own.size() << ": " << calls[start_up + i].line;
+}
 
 class SystemCalls : public testing::Test {
 protected:
@@ -116,33 +153,23 @@ protected:
 	}
 };
 
-TEST_F(SystemCalls, RecognisedQueryIsOneWriteOfTheWholeAnswerAndOpensNothing)
+TEST_F(SystemCalls, RecognisedQueryIsItsStartUpOneWriteOfTheWholeAnswerAndExit)
 {
 	for (const Query &query : queries) {
 		std::vector<std::string> words = query.words;
 		words.push_back("--output");
 		words.push_back("json");
-		std::vector<std::string> writes;
-		DynamicLoaderCalls loader;
-		for (const SystemCall &call : trace(words)) {
-			EXPECT_TRUE(loader.own(call) || file_and_network_calls.count(call.name) == 0) << call.line;
-			if (write_calls.count(call.name))
-				writes.push_back(call.line);
-		}
-		ASSERT_EQ(writes.size(), 1u) << query.name;
-		EXPECT_TRUE(std::regex_match(writes[0], whole_answer_written(query.output.size()))) << writes[0];
+		SCOPED_TRACE(query.name);
+		makes_exactly(trace(words), own_calls(query.output.size()));
 	}
 }
 
-TEST_F(SystemCalls, SilentInputWritesNothing)
+TEST_F(SystemCalls, SilentInputIsItsStartUpAndExit)
 {
 	for (const std::vector<std::string> &words :
 	     std::vector<std::vector<std::string>>{{}, {"Version"}, {"account"}, {"account", "list"}}) {
-		DynamicLoaderCalls loader;
-		for (const SystemCall &call : trace(words)) {
-			EXPECT_EQ(write_calls.count(call.name), 0u) << call.line;
-			EXPECT_TRUE(loader.own(call) || file_and_network_calls.count(call.name) == 0) << call.line;
-		}
+		SCOPED_TRACE(testing::PrintToString(words));
+		makes_exactly(trace(words), own_calls(0));
 	}
 }
 

@@ -1,0 +1,69 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+# The test libraries, strace, and how a test of another platform runs here:
+# Windows programs under Wine through the build tree's wine-run, with one
+# wineserver for the whole run (tests that need it take ${test_properties}),
+# and programs of another CPU under qemu's user-mode emulator.
+
+if(CMAKE_CROSSCOMPILING)
+  # Debian ships GoogleTest as sources for other toolchains; nlohmann-json is
+  # header-only, so its headers are copied where the cross compiler can see
+  # them without the host's other headers.
+  find_path(AZ_GOOGLETEST_SOURCES CMakeLists.txt PATHS /usr/src/googletest NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  az_require_for_tests(AZ_GOOGLETEST_SOURCES "GoogleTest's sources" googletest)
+  set(INSTALL_GTEST OFF)
+  add_subdirectory(${AZ_GOOGLETEST_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  find_path(AZ_JSON_INCLUDE_DIR nlohmann/json.hpp NO_CMAKE_FIND_ROOT_PATH)
+  az_require_for_tests(AZ_JSON_INCLUDE_DIR nlohmann-json nlohmann-json3-dev)
+  file(COPY ${AZ_JSON_INCLUDE_DIR}/nlohmann DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/json-include)
+  add_library(nlohmann_json INTERFACE)
+  target_include_directories(nlohmann_json SYSTEM INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/json-include)
+  add_library(nlohmann_json::nlohmann_json ALIAS nlohmann_json)
+else()
+  find_package(GTest QUIET)
+  az_require_for_tests(GTest_FOUND GoogleTest libgtest-dev)
+  find_package(nlohmann_json 3 QUIET)
+  az_require_for_tests(nlohmann_json_FOUND nlohmann-json nlohmann-json3-dev)
+  if(NOT AZ_SANITIZE)
+    find_program(AZ_STRACE strace)
+    az_require_for_tests(AZ_STRACE "strace, which shows what az asks of the kernel" strace)
+  endif()
+endif()
+
+if(WIN32)
+  find_program(AZ_WINE NAMES wine wine64)
+  az_require_for_tests(AZ_WINE Wine "wine wine64")
+  find_program(AZ_WINESERVER NAMES wineserver)
+  az_require_for_tests(AZ_WINESERVER "Wine's server" wine64)
+  # Without its preloader, Wine reserves the address ranges that Windows
+  # programs need only after the kernel has laid out the process at random:
+  # now and then the shared user data page is taken, and that process dies
+  # as it starts (CreateProcessW fails with 1359, or a test prints nothing).
+  get_filename_component(wine_directory ${AZ_WINE} REALPATH)
+  get_filename_component(wine_directory ${wine_directory} DIRECTORY)
+  find_program(AZ_WINE_PRELOADER NAMES wine64-preloader wine-preloader
+    PATHS /usr/lib/wine ${wine_directory} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  az_require_for_tests(AZ_WINE_PRELOADER "Wine's preloader, without which Wine fails to start now and then"
+    wine64-preloader)
+  set(AZ_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  set(wine_run ${CMAKE_BINARY_DIR}/wine-run)
+  configure_file(wine-run.sh.in ${wine_run}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
+    @ONLY)
+  # wine-run gives the cross-compiled tests a prefix of their own inside the build tree.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_run})
+
+  # One wineserver serves the whole run: each test then starts in a fraction
+  # of the time, and no test starts while a server is shutting down.
+  add_test(NAME wineserver_start COMMAND ${wine_run} --start-server)
+  add_test(NAME wineserver_stop COMMAND ${wine_run} --stop-server)
+  set_tests_properties(wineserver_start PROPERTIES FIXTURES_SETUP wineserver)
+  set_tests_properties(wineserver_stop PROPERTIES FIXTURES_CLEANUP wineserver)
+  set(test_properties PROPERTIES FIXTURES_REQUIRED wineserver)
+elseif(CMAKE_CROSSCOMPILING)
+  # The machine has no binfmt_misc, so every program of another CPU is started
+  # through the user-mode emulator, the tests as well as the az that they start.
+  find_program(AZ_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR}-static)
+  az_require_for_tests(AZ_QEMU "qemu's user-mode emulator" qemu-user-static)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${AZ_QEMU})
+endif()

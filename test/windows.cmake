@@ -1,0 +1,35 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+# What az.exe itself asks of Windows, from Wine's relay trace: one write of
+# each answer, nothing for silence, and nothing opened, read or queried, on
+# one thread of one process. And what az.exe leaves on a real console.
+
+find_program(AZ_BASH bash)
+az_require_for_tests(AZ_BASH bash bash)
+set(traced_version version --output json)
+set(traced_account_show account show --query user.name)
+set(traced_get_access_token account get-access-token -o tsv)
+set(traced_no_words "")
+set(traced_other_case Version)
+set(traced_account_alone account)
+set(traced_account_list account list)
+foreach(case version account_show get_access_token no_words other_case account_alone account_list)
+  add_test(NAME windows_calls_${case}
+    COMMAND ${AZ_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_calls.sh ${wine_run} ${CMAKE_OBJDUMP}
+      $<TARGET_FILE:az> ${traced_${case}})
+  set_tests_properties(windows_calls_${case} ${test_properties})
+endforeach()
+
+# Wine gives a program a console when it runs on a terminal: script(1)
+# makes one, and az_console_tests reads what az.exe left on the console.
+find_program(AZ_SCRIPT script)
+az_require_for_tests(AZ_SCRIPT "script(1)" bsdutils)
+add_executable(az_console_tests console_test.cpp child_process_windows.cpp)
+az_strict_warnings(az_console_tests)
+target_link_libraries(az_console_tests PRIVATE GTest::gtest_main)
+target_compile_definitions(az_console_tests PRIVATE AZ_FILE_NAME="$<TARGET_FILE_NAME:az>" AZ_EMULATOR="")
+target_link_options(az_console_tests PRIVATE -static)
+add_dependencies(az_console_tests az)
+add_test(NAME console_shows_the_documents
+  COMMAND ${AZ_SCRIPT} -qec "'${wine_run}' '$<TARGET_FILE:az_console_tests>'" /dev/null)
+set_tests_properties(console_shows_the_documents ${test_properties})
