@@ -25,13 +25,16 @@ install(FILES LICENSE DESTINATION ${doc_dir} COMPONENT az_License)
 # find_package(az 1.0) gives the imported executable az::az.
 include(CMakePackageConfigHelpers)
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/az)
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/azConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+# A program serves a consumer of any pointer size: the version file checks no architecture.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/azConfigVersion.cmake COMPATIBILITY SameMajorVersion
+  ARCH_INDEPENDENT)
 install(EXPORT azTargets NAMESPACE az:: FILE azConfig.cmake DESTINATION ${package_dir} COMPONENT az_Development)
 install(FILES ${PROJECT_BINARY_DIR}/azConfigVersion.cmake DESTINATION ${package_dir} COMPONENT az_Development)
 
 set(debian_copyright ${PROJECT_SOURCE_DIR}/cmake/debian/copyright)
+# The notices are there only once the build could make them (see notices.cmake).
 if(AZ_NOTICES)
-  install(FILES ${AZ_NOTICES}/NOTICES DESTINATION ${doc_dir} COMPONENT az_License)
+  install(FILES ${AZ_NOTICES}/NOTICES DESTINATION ${doc_dir} COMPONENT az_License OPTIONAL)
   set(debian_copyright ${AZ_NOTICES}/copyright)
 endif()
 
@@ -39,11 +42,13 @@ if(NOT WIN32)
   # Debian asks for manual pages and changelogs compressed with gzip -9n,
   # which keeps no name or time in the file.
   find_program(AZ_GZIP gzip REQUIRED)
-  foreach(source man/az.1 cmake/debian/changelog)
+  # The manual page names az's version in its header and footer.
+  configure_file(man/az.1.in ${PROJECT_BINARY_DIR}/az.1 @ONLY)
+  foreach(source ${PROJECT_BINARY_DIR}/az.1 ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${name}.gz
-      COMMAND ${AZ_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${name}.gz
-      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      COMMAND ${AZ_GZIP} -9n -c ${source} > ${name}.gz
+      DEPENDS ${source}
       VERBATIM)
   endforeach()
   add_custom_target(compressed-docs ALL DEPENDS ${PROJECT_BINARY_DIR}/az.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)

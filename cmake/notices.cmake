@@ -1,20 +1,51 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# az_notices(target): each time the target is linked, cmake/notices.sh reads
-# its linker's map and writes NOTICES (the notices of the code of others
-# that went into it) and the Debian copyright file with those components,
-# into the top of the build tree; AZ_NOTICES names that folder. The notices
-# need the linker's map (the target's AZ_LINK_MAP, see az_program) and bash.
-function(az_notices target)
-  find_program(AZ_BASH bash)
+# az_notices(target): after each link of the target, the release tooling
+# (scripts/release) reads its linker's map and writes NOTICES (the notices
+# of the code of others that the linker put into it) and the .deb's
+# copyright file into the top of the build tree; AZ_NOTICES names that
+# folder. They are made only where they can be right: az linked against
+# musl or MinGW-w64, GNU ld's map, Python 3, and Debian's package database
+# with the packages' copyright files. Where that is not so, configure says
+# why in one line and no NOTICES is made or installed; should the notices
+# fail all the same (an object or license the tooling does not know), the
+# build says so and removes them. With AZ_REQUIRE_NOTICES (the presets and
+# the release), configure stops instead, and so does the build.
+find_package(Python3 3.9 COMPONENTS Interpreter QUIET)
+find_program(AZ_DPKG_QUERY dpkg-query)
+
+function(az_notices target libc)
   get_target_property(map ${target} AZ_LINK_MAP)
-  if(NOT AZ_BASH OR NOT map)
-    message(STATUS "No NOTICES: they are read from the linker's map, with bash")
+  set(why "")
+  if(NOT libc MATCHES "^(musl|MinGW-w64)")
+    set(why "az links against ${libc}, whose notices the release tooling does not know")
+  elseif(NOT map)
+    set(why "they are read from the linker's map, and this linker writes none")
+  elseif(NOT Python3_Interpreter_FOUND)
+    set(why "they are made with Python 3.9 or later, which was not found")
+  elseif(NOT AZ_DPKG_QUERY)
+    set(why "they name the Debian package of each linked object, and dpkg-query was not found")
+  else()
+    separate_arguments(link_flags NATIVE_COMMAND "${CMAKE_EXE_LINKER_FLAGS}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${link_flags} -Wl,--version
+      OUTPUT_VARIABLE linker ERROR_QUIET RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT linker MATCHES "^GNU ld ")
+      set(why "they are read from GNU ld's map, and the linker is another")
+    endif()
+  endif()
+  if(why)
+    if(AZ_REQUIRE_NOTICES)
+      message(FATAL_ERROR "AZ_REQUIRE_NOTICES is on, but the notices cannot be made: ${why}.")
+    endif()
+    message(STATUS "No NOTICES: ${why}.")
     return()
   endif()
+  set(optional --optional)
+  if(AZ_REQUIRE_NOTICES)
+    set(optional "")
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${AZ_BASH} ${PROJECT_SOURCE_DIR}/cmake/notices.sh ${map}
-      ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${PROJECT_BINARY_DIR}/NOTICES ${PROJECT_BINARY_DIR}/copyright
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/release notices ${map} ${PROJECT_BINARY_DIR} ${optional}
     VERBATIM)
   set(AZ_NOTICES ${PROJECT_BINARY_DIR} PARENT_SCOPE)
 endfunction()

@@ -7,10 +7,13 @@
 # the image's own user; a job image made FROM scratch with COPY --from takes
 # az out of it and answers; skopeo pushes the whole index to Debian's
 # docker-registry, started here on a free port of 127.0.0.1, and podman
-# pulls it back by digest and runs it. Then it reads the archive itself:
-# the index lists exactly linux/amd64 and linux/arm64, each image is one
-# layer holding only az and its documents, with az's user, entry point and
-# annotations, and each az is the release's build of that CPU. The arm64
+# pulls it back by digest and runs it; skopeo reads the archive as Docker's
+# own archive format, as docker load does. Then it reads the archive itself:
+# the release tooling checks its tar headers and each layer's (owner 0:0,
+# modes, the release's time), the platforms (linux/amd64, linux/arm64/v8)
+# and the names for Docker and containerd; each image is one layer holding
+# only az and its documents, with az's user, entry point and annotations,
+# and each az is the release's build of that CPU. The arm64
 # image cannot run as a container here (the machine has no binfmt_misc), so
 # its az answers under qemu's user-mode emulator instead.
 # podman runs with a configuration and storage of its own in the build tree
@@ -19,7 +22,7 @@
 # Usage: scripts/check-image.sh   (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
+version=$(python3 scripts/release version)
 archive=$PWD/dist/az-$version-oci.tar
 [ -f "$archive" ] || { echo "$archive is missing: run scripts/package.sh first" >&2; exit 1; }
 work=$PWD/build/image-check
@@ -137,6 +140,13 @@ kill "$registry"
 wait "$registry" || true
 registry=''
 
+echo "== skopeo reads the archive as Docker's archive format, as docker load does"
+[ "$(skopeo inspect --format '{{.Os}}/{{.Architecture}}' "docker-archive:$archive")" = linux/amd64 ] ||
+  failed "skopeo does not read $archive as a Docker archive of the linux/amd64 image"
+
+echo "== the archive: tar headers, platforms and names"
+python3 scripts/release check-image "$archive" build/package-linux-x86_64
+
 echo "== the archive: an index of linux/amd64 and linux/arm64, each image az and its documents only"
 mkdir "$work/layout"
 tar -C "$work/layout" -xf "$archive"
@@ -152,9 +162,9 @@ for architecture in amd64 arm64; do
   config=$(blob "$(jq -r .config.digest <<<"$manifest")")
   [ "$(jq -r '.layers | length' <<<"$manifest")" = 1 ] || failed "$architecture: not one layer"
   blob "$(jq -r '.layers[0].digest' <<<"$manifest")" >"$work/layer-$architecture.tar.gz"
-  files=$(tar -tzf "$work/layer-$architecture.tar.gz" | sort | tr '\n' ' ')
+  files=$(tar -tzf "$work/layer-$architecture.tar.gz" | LC_ALL=C sort | tr '\n' ' ')
   [ "$files" = "usr/ usr/bin/ usr/bin/az usr/share/ usr/share/doc/ usr/share/doc/az/ usr/share/doc/az/LICENSE \
-usr/share/doc/az/NOTICES " ] ||
+usr/share/doc/az/NOTICES usr/share/doc/az/az.cdx.json " ] ||
     failed "$architecture: the layer holds $files"
   for json in "$manifest" "$config"; do
     ! grep -qF "$PWD" <<<"$json" || failed "$architecture: the image names the build folder $PWD"
@@ -176,6 +186,8 @@ usr/share/doc/az/NOTICES " ] ||
   cmp -s "$work/root-$architecture/usr/share/doc/az/LICENSE" LICENSE || failed "$architecture: another LICENSE"
   cmp -s "$work/root-$architecture/usr/share/doc/az/NOTICES" "$work/release-$architecture/share/doc/az/NOTICES" ||
     failed "$architecture: the notices are not those of the release's az"
+  cmp -s "$work/root-$architecture/usr/share/doc/az/az.cdx.json" "dist/az-$version.cdx.json" ||
+    failed "$architecture: the bill of materials is not the release's"
 done
 cmp -s <(qemu-aarch64-static -0 az "$work/root-arm64/usr/bin/az" version) test/consumer/version-output.txt ||
   failed "the arm64 image's az does not answer az version under qemu"

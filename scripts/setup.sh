@@ -3,25 +3,27 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing az need, skipping
 # those already present. Usage: scripts/setup.sh [build|package|test]
-#   build:   C and C++ compiler, CMake, make, gzip and musl (enough for
-#            scripts/run.sh)
-#   package: all of build, plus the MinGW-w64 and arm64 cross compilers,
-#            musl for arm64 and zip (enough for scripts/package.sh)
+#   build:   C and C++ compiler, CMake, make, gzip, musl and Python 3
+#            (enough for scripts/run.sh, with the notices)
+#   package: all of build, plus the MinGW-w64 and arm64 cross compilers
+#            and musl for arm64 (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
-#            docker-registry and jq (default)
+#            docker-registry, jq, Node.js and npm (default)
 set -euo pipefail
 
 mode=${1:-test}
-packages=(cmake make gcc g++ gzip musl-tools)
+packages=(cmake make gcc g++ gzip musl-tools python3)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 zip)
+  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
-    podman runc iptables skopeo docker-registry jq gnupg reuse)
+    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs)
+  # Some Node.js packages bring npm with them, and Debian's npm would conflict with them.
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

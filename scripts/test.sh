@@ -5,8 +5,9 @@
 # license (reuse lint), then builds and runs the whole test suite: Linux
 # with GCC and with Clang (static, musl), Linux linked dynamically, Linux
 # with sanitizers, Windows under Wine, Linux arm64 under qemu; then makes
-# the release and checks its packages (lintian among them) and its
-# container image (podman, skopeo and a registry), and checks that two
+# the release and checks its packages (lintian among them), its bill of
+# materials (the CycloneDX library, the link maps) and its container image
+# (podman, skopeo and a registry), and checks that two
 # builds in different folders give the same bytes, programs and packages
 # alike.
 set -euo pipefail
@@ -20,6 +21,8 @@ for workflow in default clang dynamic sanitize windows linux-arm64; do
 done
 echo "== packages"
 scripts/check-packages.sh
+echo "== bill of materials"
+scripts/check-sbom.sh
 echo "== container image"
 scripts/check-image.sh
 echo "== reproducible builds"

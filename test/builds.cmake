@@ -51,25 +51,23 @@ if(AZ_LIBC STREQUAL "musl")
 endif()
 
 # The notices of what the linker put into az; a build that links another
-# component fails here until the component has its notice.
-if(AZ_NOTICES AND (WIN32 OR AZ_LIBC STREQUAL "musl"))
-  find_program(AZ_BASH bash)
+# component fails here until the release tooling knows the component.
+if(AZ_NOTICES)
   if(WIN32)
     set(required_notices "MinGW-w64's start-up code;GCC's runtime library (libgcc, crtbegin and crtend)")
   else()
     set(required_notices "musl's start files;musl's C library")
   endif()
   add_test(NAME notices_cover_everything_linked
-    COMMAND ${CMAKE_COMMAND} -DBASH=${AZ_BASH} -DSCRIPT=${PROJECT_SOURCE_DIR}/cmake/notices.sh -DMAP=${AZ_LINK_MAP}
-      -DAZ_COPYRIGHT=${PROJECT_SOURCE_DIR}/cmake/debian/copyright -DNOTICES=${AZ_NOTICES}/NOTICES
-      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/notices "-DREQUIRED=${required_notices}"
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/check_notices.cmake)
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DRELEASE=${PROJECT_SOURCE_DIR}/scripts/release
+      -DMAP=${AZ_LINK_MAP} -DBUILT=${AZ_NOTICES} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/notices
+      "-DREQUIRED=${required_notices}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_notices.cmake)
 endif()
 
 if(NOT WIN32)
   find_program(AZ_MAN man)
   az_require_for_tests(AZ_MAN "man(1)" man-db)
   add_test(NAME manual_page_renders_without_warnings
-    COMMAND ${CMAKE_COMMAND} -DMAN=${AZ_MAN} -DPAGE=${PROJECT_SOURCE_DIR}/man/az.1
+    COMMAND ${CMAKE_COMMAND} -DMAN=${AZ_MAN} -DPAGE=${PROJECT_BINARY_DIR}/az.1 -DVERSION=${PROJECT_VERSION}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/check_man_page.cmake)
 endif()

@@ -8,7 +8,7 @@ set(version_output ${CMAKE_CURRENT_SOURCE_DIR}/consumer/version-output.txt)
 add_test(NAME plain_build_installs_az
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/plain-build
     -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER} -DSTATIC=${AZ_STATIC}
-    -DEXPECTED=${version_output} -P ${CMAKE_CURRENT_SOURCE_DIR}/plain_build.cmake)
+    -DEXPECTED=${version_output} -DNOTICES=$<BOOL:${AZ_NOTICES}> -P ${CMAKE_CURRENT_SOURCE_DIR}/plain_build.cmake)
 # The third configures az with the options of its own developer builds,
 # which a subproject ignores, under a project that fails on any warning.
 set(add_subdirectory_options -DCONSUMER_WAY=add_subdirectory)
@@ -22,6 +22,12 @@ foreach(way add_subdirectory FetchContent developer_options)
         -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DAZ_STATIC=${AZ_STATIC}
       --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error)
 endforeach()
+add_test(NAME readme_cmake_examples_work_as_written
+  COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${CMAKE_CURRENT_SOURCE_DIR}/readme-consumer
+    ${CMAKE_CURRENT_BINARY_DIR}/readme-consumer --build-generator ${CMAKE_GENERATOR}
+    --build-options -DCMAKE_BUILD_TYPE=Release -DAZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+      -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DAZ_STATIC=${AZ_STATIC}
+    --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error)
 add_test(NAME find_package_finds_the_installed_az
   COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed/prefix
     -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/installed/work "-DGENERATOR=${CMAKE_GENERATOR}"

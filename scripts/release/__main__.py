@@ -1,0 +1,90 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""The release tooling's one entry point.
+  version                      prints az's version
+  notices MAP OUTPUT_DIR       writes NOTICES and the .deb's copyright file
+                               for the program linked with MAP
+  release DIST BUILD...        makes the release in DIST from the package
+                               builds: packages made again, the bill of
+                               materials, the container image, SHA256SUMS
+  check-sbom SBOM BUILD...     checks the bill of materials against dist/
+                               and the link maps of the builds
+  check-image ARCHIVE BUILD    checks the image archive's tar headers,
+                               platforms and names"""
+import argparse
+import pathlib
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+
+import checks  # noqa: E402
+import components  # noqa: E402
+import debian  # noqa: E402
+import linkmap  # noqa: E402
+import notices  # noqa: E402
+import project  # noqa: E402
+import release  # noqa: E402
+
+# What stops a command with its message, rather than a traceback.
+FAILURES = (checks.CheckError, release.ReleaseError, components.NoticeError, debian.DebianError,
+            linkmap.MapError, OSError)
+
+
+def write_notices(arguments):
+    try:
+        linked = components.resolve(linkmap.linked_objects(arguments.map))
+        notices_text = notices.notices_text(linked, project.version())
+        copyright_text = notices.debian_copyright(linked, project.ROOT / "cmake/debian/copyright")
+    except FAILURES as error:
+        if not arguments.optional:
+            raise
+        for name in ("NOTICES", "copyright"):
+            (arguments.output_dir / name).unlink(missing_ok=True)
+        print(f"az: no NOTICES, since they cannot be made correctly: {error}")
+        return
+    arguments.output_dir.mkdir(parents=True, exist_ok=True)
+    (arguments.output_dir / "NOTICES").write_text(notices_text, encoding="utf-8")
+    (arguments.output_dir / "copyright").write_text(copyright_text, encoding="utf-8")
+
+
+def parser():
+    result = argparse.ArgumentParser(prog="release", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = result.add_subparsers(dest="command", required=True)
+    commands.add_parser("version").set_defaults(run=lambda arguments: print(project.version()))
+    command = commands.add_parser("notices")
+    command.add_argument("map", type=pathlib.Path)
+    command.add_argument("output_dir", type=pathlib.Path)
+    command.add_argument("--optional", action="store_true",
+                         help="where the notices cannot be made, say so and leave none, instead of failing")
+    command.set_defaults(run=write_notices, failure="the notices cannot be made")
+    command = commands.add_parser("release")
+    command.add_argument("dist", type=pathlib.Path)
+    command.add_argument("builds", type=pathlib.Path, nargs="+")
+    command.add_argument("--revision", default="unknown", help="the commit that the release is made of")
+    command.set_defaults(run=lambda a: print(release.make(a.dist, a.builds, a.revision), end=""),
+                         failure="the release cannot be made")
+    command = commands.add_parser("check-sbom")
+    command.add_argument("document", type=pathlib.Path)
+    command.add_argument("builds", type=pathlib.Path, nargs="+")
+    command.set_defaults(run=lambda a: print(checks.check_sbom(a.document, a.builds)),
+                         failure="the bill of materials is wrong")
+    command = commands.add_parser("check-image")
+    command.add_argument("archive", type=pathlib.Path)
+    command.add_argument("build", type=pathlib.Path, help="a package build, whose time the release has")
+    command.set_defaults(run=lambda a: print(checks.check_image(a.archive, release.epoch_of(a.build))),
+                         failure="the image is wrong")
+    return result
+
+
+def main(argv=None):
+    arguments = parser().parse_args(argv)
+    try:
+        arguments.run(arguments)
+    except FAILURES as error:
+        print(f"az: {arguments.failure}: {error}", file=sys.stderr)
+        return 1
+    return 0
+
+
+sys.exit(main())

@@ -1,0 +1,124 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""Checks of a made release that read its files themselves: the bill of
+materials against the link maps of the builds and the files of dist/, and
+the image archive's layout, tar headers and platforms."""
+import hashlib
+import io
+import json
+import pathlib
+import tarfile
+
+import components
+import linkmap
+import project
+import release
+import sbom
+
+
+class CheckError(Exception):
+    pass
+
+
+def _sha256(component):
+    return next((h["content"] for h in component.get("hashes", []) if h["alg"] == "SHA-256"), None)
+
+
+def check_sbom(document_path, build_folders):
+    """Every artefact of dist/ but the document, the image and the checksums
+    is listed with its hashes; every program with its hash, held by the
+    artefacts that hold it; and each program depends on exactly the packages
+    that its link map shows."""
+    document_path = pathlib.Path(document_path)
+    dist = document_path.parent
+    bom = json.loads(document_path.read_text(encoding="utf-8"))
+    by_ref = {c["bom-ref"]: c for c in bom.get("components", [])}
+    depends = {d["ref"]: d.get("dependsOn", []) for d in bom.get("dependencies", [])}
+    version = project.version()
+    unlisted = {document_path.name, f"az-{version}-oci.tar", "SHA256SUMS", "SHA256SUMS.asc", "release-key.asc"}
+    files = sorted(p.name for p in dist.iterdir() if p.name not in unlisted)
+    listed = sorted(c["name"] for c in by_ref.values() if c["type"] == "file")
+    if files != listed:
+        raise CheckError(f"{document_path} lists the files {listed}, where dist/ holds {files}")
+    for name in files:
+        if _sha256(by_ref[f"file:{name}"]) != hashlib.sha256((dist / name).read_bytes()).hexdigest():
+            raise CheckError(f"{document_path}: the hash of {name} is not that of dist/{name}")
+    for folder in build_folders:
+        build = release.load_build(folder)
+        ref = sbom.program_ref(build.target)
+        if ref not in by_ref:
+            raise CheckError(f"{document_path} lists no az for {build.target}")
+        packages = [dist / name for name in files if ref in depends.get(f"file:{name}", [])]
+        if not packages:
+            raise CheckError(f"{document_path}: no artefact holds the az of {build.target}")
+        data = release.program_of(packages)
+        if _sha256(by_ref[ref]) != hashlib.sha256(data).hexdigest():
+            raise CheckError(f"{document_path}: the hash of the az of {build.target} is not that of its packages")
+        linked = sorted({item.package.purl for item in components.resolve(
+            linkmap.linked_objects(build.folder / "modules/az/az.map"))})
+        declared = sorted(depends.get(ref, []))
+        if declared != linked:
+            raise CheckError(f"{document_path}: the az of {build.target} depends on {declared}, "
+                             f"where its link map shows {linked}")
+        for purl in linked:
+            component = by_ref.get(purl)
+            if component is None or component.get("purl") != purl or not component.get("licenses"):
+                raise CheckError(f"{document_path}: {purl} is not listed with its package URL and licenses")
+    return f"{document_path}: {len(files)} artefacts and {len(build_folders)} programs, each with the packages " \
+           "that its link map shows"
+
+
+def check_image(archive_path, epoch):
+    """Every entry of the archive and of each layer is owned by 0:0 with no
+    names, has the release's time and the mode of its kind; the index lists
+    linux/amd64 and linux/arm64/v8, and each config says the same platform;
+    manifest.json names the amd64 image; the reference names are full."""
+    def headers(tar, where):
+        for member in tar.getmembers():
+            wanted = 0o755 if member.isdir() or member.name == "usr/bin/az" else 0o644
+            if (member.uid, member.gid, member.uname, member.gname) != (0, 0, "", ""):
+                raise CheckError(f"{where}: {member.name} is owned by {member.uid}:{member.gid} "
+                                 f"({member.uname}:{member.gname})")
+            if member.mtime != epoch:
+                raise CheckError(f"{where}: {member.name} has the time {member.mtime}, not {epoch}")
+            if member.mode != wanted or not (member.isdir() or member.isfile()):
+                raise CheckError(f"{where}: {member.name} has the mode {member.mode:o}, not {wanted:o}")
+
+    version = project.version()
+    with tarfile.open(archive_path) as tar:
+        headers(tar, archive_path)
+
+        def read(name):
+            return tar.extractfile(name).read()
+
+        def blob(digest):
+            return read("blobs/sha256/" + digest.split(":", 1)[1])
+
+        top = json.loads(read("index.json"))
+        annotations = top["manifests"][0]["annotations"]
+        if annotations.get("io.containerd.image.name") != f"localhost/az:{version}":
+            raise CheckError(f"{archive_path}: index.json gives containerd no full reference: {annotations}")
+        index = json.loads(blob(top["manifests"][0]["digest"]))
+        platforms = {}
+        for descriptor in index["manifests"]:
+            platform = descriptor["platform"]
+            name = "/".join(filter(None, (platform["os"], platform["architecture"], platform.get("variant"))))
+            manifest = json.loads(blob(descriptor["digest"]))
+            config = json.loads(blob(manifest["config"]["digest"]))
+            said = "/".join(filter(None, (config["os"], config["architecture"], config.get("variant"))))
+            if said != name:
+                raise CheckError(f"{archive_path}: the image of {name} has the config of {said}")
+            for layer in manifest["layers"]:
+                with tarfile.open(fileobj=io.BytesIO(blob(layer["digest"])), mode="r:gz") as layer_tar:
+                    headers(layer_tar, f"{archive_path}: the layer of {name}")
+            platforms[name] = (manifest["config"]["digest"], [layer["digest"] for layer in manifest["layers"]])
+        if sorted(platforms) != ["linux/amd64", "linux/arm64/v8"]:
+            raise CheckError(f"{archive_path}: the index lists {sorted(platforms)}")
+        docker = json.loads(read("manifest.json"))
+        config, layers = platforms["linux/amd64"]
+        expected = [{"Config": "blobs/sha256/" + config.split(":")[1], "RepoTags": [f"az:{version}"],
+                     "Layers": ["blobs/sha256/" + layer.split(":")[1] for layer in layers]}]
+        if docker != expected:
+            raise CheckError(f"{archive_path}: manifest.json is {docker}, not {expected}")
+    return f"{archive_path}: owner 0:0, modes and times right in the archive and each layer; " \
+           "linux/amd64 and linux/arm64/v8; manifest.json names the amd64 image; containerd gets a full name"

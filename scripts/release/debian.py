@@ -1,0 +1,90 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""What Debian's package database says of a file on this machine: the
+package that holds it, that package's version, source and architecture,
+and its copyright file, read in Debian's machine-readable format."""
+import dataclasses
+import pathlib
+import shutil
+import subprocess
+
+
+class DebianError(Exception):
+    pass
+
+
+@dataclasses.dataclass(frozen=True)
+class Package:
+    name: str
+    version: str
+    architecture: str
+    source: str
+    source_version: str
+    copyright_path: pathlib.Path = None   # where the copyright file is, if not in /usr/share/doc
+
+    @property
+    def purl(self):
+        return f"pkg:deb/debian/{self.name}@{self.version}?arch={self.architecture}"
+
+    @property
+    def copyright_file(self):
+        return self.copyright_path or pathlib.Path("/usr/share/doc") / self.name / "copyright"
+
+
+def _dpkg_query(*arguments):
+    program = shutil.which("dpkg-query")
+    if program is None:
+        raise DebianError("dpkg-query is missing: the notices name the Debian package of each linked object")
+    result = subprocess.run([program, *arguments], capture_output=True, text=True, check=False)
+    if result.returncode != 0:
+        raise DebianError(f"dpkg-query {' '.join(arguments)}: {result.stderr.strip() or 'no answer'}")
+    return result.stdout
+
+
+def package_of(path):
+    """The installed package that holds the file, with its version."""
+    owner = _dpkg_query("-S", str(path)).split("\n", 1)[0]
+    name = owner.split(": ", 1)[0].split(", ", 1)[0]
+    fields = _dpkg_query("-W", "-f=${Package}\t${Version}\t${Architecture}\t${source:Package}\t${source:Version}",
+                         name).split("\t")
+    return Package(*fields)
+
+
+@dataclasses.dataclass(frozen=True)
+class Paragraph:
+    text: str            # as the file has it, without the blank line after it
+    fields: dict         # field name -> value (continuation lines joined with "\n")
+
+    @property
+    def files(self):
+        return self.fields.get("Files", "").split()
+
+    @property
+    def license_name(self):
+        return self.fields.get("License", "").split("\n", 1)[0].strip()
+
+    @property
+    def has_license_text(self):
+        return "\n" in self.fields.get("License", "")
+
+
+def paragraphs(text):
+    """The paragraphs of a copyright file, in order, each with its fields."""
+    result = []
+    for block in text.replace("\r\n", "\n").split("\n\n"):
+        block = block.strip("\n")
+        if not block:
+            continue
+        fields, name = {}, None
+        for line in block.split("\n"):
+            if line.startswith((" ", "\t")) and name:
+                fields[name] += "\n" + line
+            elif ":" in line and not line.startswith("#"):
+                name, value = line.split(":", 1)
+                fields[name] = value.strip()
+        result.append(Paragraph(block, fields))
+    return result
+
+
+def is_machine_readable(text):
+    return text.startswith("Format:") and "copyright-format" in text.split("\n", 1)[0]

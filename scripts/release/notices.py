@@ -1,0 +1,92 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""The notices of what is linked into az: NOTICES, plain text shipped beside
+LICENSE, and the .deb's copyright file in Debian's machine-readable format.
+The project's own words are plain lines; what is quoted from a package's
+copyright file is indented by four spaces and unchanged."""
+import textwrap
+
+import components
+import debian
+
+QUOTE = "    "
+
+
+def _quoted(text):
+    return "\n".join(QUOTE + line if line.strip() else "" for line in text.split("\n"))
+
+
+def notices_text(linked, version):
+    intro = (f"az {version} is the az developers' own code, under the MIT license in LICENSE, linked "
+             "statically with code of the components below. For each component, this file names the Debian "
+             "package that its objects were linked from, the objects, and the licenses; then it quotes, "
+             "unchanged and indented by four spaces, every part of that package's copyright file that can "
+             "apply to those objects.")
+    parts = [textwrap.fill(intro, 76)]
+    for item in linked:
+        package = item.package
+        lines = [f"== {item.component.name}",
+                 f"Package: {package.name} {package.version} ({package.architecture}), "
+                 f"built from the source package {package.source} {package.source_version}",
+                 f"Licenses: {', '.join(item.licenses)}",
+                 "Objects:"]
+        lines += [f"  {name}" for name in item.objects]
+        lines.append("Quoted from the package's copyright file:")
+        parts.append("\n".join(lines) + "\n\n" + "\n\n".join(_quoted(quote) for quote in item.quotes))
+    return "\n\n".join(parts) + "\n"
+
+
+def _field_lines(text):
+    """A license text as the continuation lines of a field."""
+    return "\n".join(" " + line if line.strip() else " ." for line in text.strip("\n").split("\n"))
+
+
+def _license_text(quote):
+    """The text of the License field of a quoted paragraph, without its first line."""
+    lines, inside = [], False
+    for line in quote.split("\n"):
+        if line.startswith("License:"):
+            inside = True
+            continue
+        if inside and not line.startswith((" ", "\t")):
+            break
+        if inside:
+            lines.append(line[1:] if line.startswith(" ") else line)
+    return "\n".join(lines)
+
+
+def debian_copyright(linked, own_copyright):
+    """az's own copyright file (its header, its paragraph for every file and
+    the text of its license), with a paragraph for usr/bin/az that names
+    every holder and license of what is linked into it, and the text of
+    each license once, under one name."""
+    own = debian.paragraphs(own_copyright.read_text(encoding="utf-8"))
+    header, own_files = own[0], next(p for p in own if p.files == ["*"])
+    texts = {p.license_name: _license_text(p.text) for p in own if "Files" not in p.fields and p.license_name}
+    names = [own_files.license_name]
+    holders = own_files.fields["Copyright"].split("\n")
+    for item in linked:
+        holders += item.holders
+        names += item.licenses
+        for quote in item.quotes:
+            paragraph = debian.paragraphs(quote)[0]
+            if paragraph.license_name and paragraph.has_license_text:
+                texts.setdefault(paragraph.license_name, _license_text(quote))
+        if item.component.quote == "gcc":
+            texts.setdefault(item.licenses[0], "\n\n".join(item.quotes[1:]))
+    holders = [h.strip() for h in dict.fromkeys(holders)]
+    names = list(dict.fromkeys(names))
+    parts = [header.text, own_files.text]
+    if linked:
+        comment = ["Comment: az's own code, linked statically with code of these components:"]
+        for item in linked:
+            p = item.package
+            comment.append(f" {item.component.name}, from the Debian package {p.name} {p.version} "
+                           f"(source {p.source} {p.source_version})")
+        parts.append("\n".join(["Files: usr/bin/az", "Copyright: " + "\n           ".join(holders),
+                                "License: " + " and ".join(names)] + comment))
+    for name in names:
+        if name not in texts:
+            raise components.NoticeError(f"no text of the license {name!r} was found")
+        parts.append(f"License: {name}\n" + _field_lines(texts[name]))
+    return "\n\n".join(parts) + "\n"

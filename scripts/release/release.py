@@ -1,0 +1,174 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""Makes the release in dist/ from the package builds (one folder a target,
+each built and packed by CPack): every package made again from its files so
+that its bytes follow from them alone, the .deb with the source packages of
+what az links in Static-Built-Using; the bill of materials; the container
+image of the Linux builds; SHA256SUMS."""
+import dataclasses
+import hashlib
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+
+import archives
+import components
+import linkmap
+import oci
+import project
+import sbom
+
+SBOM_NAME = "az-{version}.cdx.json"
+
+
+class ReleaseError(Exception):
+    pass
+
+
+@dataclasses.dataclass
+class Build:
+    folder: pathlib.Path
+    target: str               # linux-x86_64, linux-aarch64, windows-x86_64
+    linked: list
+
+    @property
+    def packages(self):
+        return sorted(p for pattern in ("*.deb", "*.tar.gz", "*.zip") for p in self.folder.glob(pattern))
+
+
+def epoch_of(folder):
+    """The time of every file of the release, as CPack was given it."""
+    match = re.search(r'^set\(CPACK_SOURCE_DATE_EPOCH "([0-9]+)"\)$',
+                      (folder / "CPackConfig.cmake").read_text(encoding="utf-8"), re.MULTILINE)
+    if not match:
+        raise ReleaseError(f"{folder}/CPackConfig.cmake names no CPACK_SOURCE_DATE_EPOCH")
+    return int(match.group(1))
+
+
+def _target(folder):
+    match = re.search(r'^set\(CPACK_SYSTEM_NAME "([^"]+)"\)$',
+                      (folder / "CPackConfig.cmake").read_text(encoding="utf-8"), re.MULTILINE)
+    if not match:
+        raise ReleaseError(f"{folder}/CPackConfig.cmake names no CPACK_SYSTEM_NAME")
+    return match.group(1).lower()
+
+
+def load_build(folder):
+    folder = pathlib.Path(folder)
+    maps = list((folder / "modules/az").glob("az.map"))
+    if not maps:
+        raise ReleaseError(f"{folder} holds no linker map of az")
+    return Build(folder, _target(folder), components.resolve(linkmap.linked_objects(maps[0])))
+
+
+def static_built_using(linked):
+    """Debian's Static-Built-Using: the source package of each linked component, at its version."""
+    sources = dict.fromkeys(f"{item.package.source} (= {item.package.source_version})" for item in linked)
+    return ", ".join(sources)
+
+
+def _installed_size(root):
+    """As dpkg-gencontrol counts it: a file's size in KiB, rounded up, and 1 for each other entry."""
+    size = 0
+    for folder, folders, files in os.walk(root):
+        folders[:] = [name for name in folders if not (folder == str(root) and name == "DEBIAN")]
+        for name in folders:
+            size += 1
+        for name in files:
+            path = pathlib.Path(folder, name)
+            size += (path.stat().st_size + 1023) // 1024 if path.is_file() and not path.is_symlink() else 1
+    return size
+
+
+def _control(text, fields):
+    """The control file with each field given set (replaced, or added before Description)."""
+    lines = text.rstrip("\n").split("\n")
+    for name, value in fields.items():
+        line = f"{name}: {value}"
+        index = next((i for i, l in enumerate(lines) if l.startswith(name + ":")), None)
+        if index is None:
+            lines.insert(next(i for i, l in enumerate(lines) if l.startswith("Description:")), line)
+        else:
+            lines[index] = line
+    return "\n".join(lines) + "\n"
+
+
+def repack_deb(package, destination, epoch, linked):
+    with tempfile.TemporaryDirectory() as work:
+        root = pathlib.Path(work, "root")
+        subprocess.run(["dpkg-deb", "-R", str(package), str(root)], check=True)
+        control = root / "DEBIAN/control"
+        control.write_text(_control(control.read_text(encoding="utf-8"), {
+            "Installed-Size": str(_installed_size(root)), "Static-Built-Using": static_built_using(linked)}),
+            encoding="utf-8")
+        for folder, folders, files in os.walk(root):
+            for name in folders + files:
+                os.utime(os.path.join(folder, name), (epoch, epoch), follow_symlinks=False)
+        os.utime(root, (epoch, epoch))
+        subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), str(destination)], check=True,
+                       stdout=subprocess.DEVNULL, env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
+
+
+def repack(package, destination, epoch, linked):
+    if package.name.endswith(".deb"):
+        repack_deb(package, destination, epoch, linked)
+    elif package.name.endswith(".tar.gz"):
+        archives.write_tar_gz(destination, archives.read_tar_gz(package), epoch)
+    elif package.name.endswith(".zip"):
+        archives.write_zip(destination, archives.read_zip(package), epoch)
+    else:
+        raise ReleaseError(f"{package} is no package the release knows")
+
+
+def program_of(packages):
+    """The az program of a target, as its archive holds it."""
+    for package in packages:
+        if package.name.endswith((".tar.gz", ".zip")):
+            read = archives.read_tar_gz if package.name.endswith(".tar.gz") else archives.read_zip
+            for name, mode, data in read(package):
+                if re.fullmatch(r"[^/]+/bin/az(\.exe)?", name):
+                    return data
+    raise ReleaseError(f"no archive among {[p.name for p in packages]} holds bin/az")
+
+
+def make(dist, build_folders, revision):
+    dist = pathlib.Path(dist)
+    version = project.version()
+    builds = [load_build(folder) for folder in build_folders]
+    epoch = epoch_of(builds[0].folder)
+    if shutil.which("dpkg-deb") is None:
+        raise ReleaseError("dpkg-deb is missing: apt-get install dpkg")
+    if dist.exists():
+        shutil.rmtree(dist)
+    dist.mkdir(parents=True)
+    programs = []
+    for build in builds:
+        made = []
+        for package in build.packages:
+            repack(package, dist / package.name, epoch, build.linked)
+            made.append(dist / package.name)
+        if not made:
+            raise ReleaseError(f"no package was made for {build.target}")
+        programs.append(sbom.Program(build.target, program_of(made), build.linked, [p.name for p in made]))
+    artefacts = {path.name: path.read_bytes() for path in sorted(dist.iterdir())}
+    document = sbom.document(version, epoch, artefacts, programs)
+    (dist / SBOM_NAME.format(version=version)).write_bytes(document)
+
+    platforms = []
+    for architecture, variant, target in (("amd64", "", "linux-x86_64"), ("arm64", "v8", "linux-aarch64")):
+        build = next((b for b in builds if b.target == target), None)
+        program = next((p for p in programs if p.target == target), None)
+        if build is None or program is None:
+            raise ReleaseError(f"the container image needs the {target} build")
+        platforms.append(oci.Platform(architecture, variant, program.data, (build.folder / "NOTICES").read_bytes()))
+    image = oci.image_archive(platforms, (project.ROOT / "LICENSE").read_bytes(), document, version, epoch,
+                              revision)
+    (dist / f"az-{version}-oci.tar").write_bytes(image)
+
+    sums = "".join(f"{hashlib.sha256(path.read_bytes()).hexdigest()}  {path.name}\n"
+                   for path in sorted(dist.iterdir(), key=lambda p: p.name.encode()))
+    (dist / "SHA256SUMS").write_text(sums, encoding="utf-8")
+    return sums

@@ -1,0 +1,75 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""The release's bill of materials, a CycloneDX 1.5 JSON document: every
+artefact of the release with its hashes, every az program that they hold,
+and for each program the Debian packages whose code is linked into it, with
+their versions, licenses as SPDX expressions and package URLs, and the graph
+of what holds what. Its bytes follow from the release alone."""
+import dataclasses
+import hashlib
+import json
+import time
+import uuid
+
+import components as components_table
+import project
+
+
+@dataclasses.dataclass
+class Program:
+    target: str          # linux-x86_64, linux-aarch64, windows-x86_64
+    data: bytes
+    linked: list         # components.Linked
+    artefacts: list      # names of the artefacts that hold it
+
+
+def _hashes(data):
+    return [{"alg": "SHA-256", "content": hashlib.sha256(data).hexdigest()},
+            {"alg": "SHA-512", "content": hashlib.sha512(data).hexdigest()}]
+
+
+def program_ref(target):
+    return f"az-{target}"
+
+
+def document(version, epoch, artefacts, programs):
+    """artefacts: name -> bytes, of every file of the release the document describes."""
+    components, dependencies, libraries = [], [], {}
+    for name in sorted(artefacts):
+        components.append({"type": "file", "bom-ref": f"file:{name}", "name": name,
+                           "hashes": _hashes(artefacts[name])})
+        held = [program_ref(p.target) for p in programs if name in p.artefacts]
+        dependencies.append({"ref": f"file:{name}", "dependsOn": held})
+    for program in programs:
+        components.append({
+            "type": "application", "bom-ref": program_ref(program.target), "name": project.NAME,
+            "version": version, "description": f"az for {program.target}, linked statically",
+            "hashes": _hashes(program.data), "licenses": [{"license": {"id": project.LICENSE}}]})
+        for item in program.linked:
+            package, names, licenses = libraries.setdefault(item.package.purl, (item.package, [], []))
+            names.append(item.component.name)
+            licenses += [name for name in item.licenses if name not in licenses]
+        dependencies.append({"ref": program_ref(program.target),
+                             "dependsOn": list(dict.fromkeys(item.package.purl for item in program.linked))})
+    for purl in sorted(libraries):
+        package, names, licenses = libraries[purl]
+        components.append({"type": "library", "bom-ref": purl, "name": package.name, "version": package.version,
+                           "description": "; ".join(dict.fromkeys(names)),
+                           "licenses": [{"expression": components_table.expression(licenses, purl)}],
+                           "purl": purl})
+        dependencies.append({"ref": purl, "dependsOn": []})
+    dependencies.insert(0, {"ref": project.NAME, "dependsOn": [f"file:{name}" for name in sorted(artefacts)]})
+    identity = hashlib.sha256(b"".join(hashlib.sha256(artefacts[n]).digest() for n in sorted(artefacts)))
+    bom = {
+        "bomFormat": "CycloneDX", "specVersion": "1.5",
+        "serialNumber": f"urn:uuid:{uuid.uuid5(uuid.NAMESPACE_URL, 'az-release:' + identity.hexdigest())}",
+        "version": 1,
+        "metadata": {
+            "timestamp": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(epoch)),
+            "tools": {"components": [{"type": "application", "name": "az release tooling", "version": version}]},
+            "component": {"type": "application", "bom-ref": project.NAME, "name": project.NAME, "version": version,
+                          "description": project.DESCRIPTION, "licenses": [{"license": {"id": project.LICENSE}}]}},
+        "components": components,
+        "dependencies": dependencies,
+    }
+    return (json.dumps(bom, indent=2, ensure_ascii=False) + "\n").encode("utf-8")

@@ -1,0 +1,194 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""Unit tests of the release tooling (scripts/release) on small fixtures:
+maps of each linker, copyright files with and without the paragraphs they
+should have, a machine without dpkg-query, and the documents it writes."""
+import io
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import tarfile
+import tempfile
+import unittest
+from unittest import mock
+
+HERE = pathlib.Path(__file__).resolve().parent
+FIXTURES = HERE / "fixtures"
+TOOLING = HERE.parents[1] / "scripts" / "release"
+sys.path.insert(0, str(TOOLING))
+
+import archives  # noqa: E402
+import components  # noqa: E402
+import debian  # noqa: E402
+import linkmap  # noqa: E402
+import notices  # noqa: E402
+import oci  # noqa: E402
+import project  # noqa: E402
+import sbom  # noqa: E402
+
+
+def package(name, copyright_file, source="musl", version="1.2.3-1", architecture="arm64"):
+    return debian.Package(name, version, architecture, source, version, FIXTURES / copyright_file)
+
+
+def musl_package(copyright_file="musl-copyright"):
+    return lambda path: package("musl-dev", copyright_file)
+
+
+class LinkMaps(unittest.TestCase):
+    def test_gnu_ld_map_gives_every_object_of_others_and_no_own_object(self):
+        self.assertEqual(linkmap.linked_objects(FIXTURES / "gnu-ld.map"), [
+            "/usr/lib/aarch64-linux-musl/crt1.o",
+            "/usr/lib/aarch64-linux-musl/crti.o",
+            "/usr/lib/aarch64-linux-musl/crtn.o",
+            "/usr/lib/aarch64-linux-musl/libc.a(__libc_start_main.lo)",
+            "/usr/lib/aarch64-linux-musl/libc.a(memcpy.lo)",
+            "/usr/lib/aarch64-linux-musl/libc.a(write.lo)",
+            "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtbeginT.o",
+            "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtend.o",
+        ])
+
+    def test_other_linkers_maps_are_refused_by_name(self):
+        for name, linker in (("gold.map", "gold"), ("lld.map", "lld")):
+            with self.subTest(linker), self.assertRaisesRegex(linkmap.MapError, f"a map of {linker}"):
+                linkmap.linked_objects(FIXTURES / name)
+
+    def test_a_file_that_is_no_map_is_refused(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".map") as file:
+            file.write("nothing of a linker\n")
+            file.flush()
+            with self.assertRaisesRegex(linkmap.MapError, "no known map format"):
+                linkmap.linked_objects(file.name)
+
+
+class Paragraphs(unittest.TestCase):
+    def test_aarch64_string_functions_get_arm_limiteds_paragraph(self):
+        linked = components.resolve(["/usr/lib/aarch64-linux-musl/libc.a(memcpy.lo)"], musl_package())
+        self.assertEqual(len(linked), 1)
+        self.assertTrue(any("Arm Limited" in quote for quote in linked[0].quotes))
+        self.assertIn("2012-2018 Arm Limited.", linked[0].holders)
+        self.assertFalse(any("mips64" in quote for quote in linked[0].quotes), "another CPU's paragraph")
+
+    def test_x86_64_objects_get_no_aarch64_paragraph(self):
+        linked = components.resolve(["/usr/lib/x86_64-linux-musl/libc.a(memcpy.lo)"], musl_package())
+        self.assertFalse(any("Arm Limited" in quote for quote in linked[0].quotes))
+        self.assertEqual(linked[0].licenses, ["MIT"])
+
+    def test_start_files_get_their_own_paragraph_alone(self):
+        linked = components.resolve(["/usr/lib/aarch64-linux-musl/crt1.o"], musl_package())
+        self.assertEqual(linked[0].component.name, "musl's start files")
+        self.assertEqual(linked[0].licenses, ["public-domain"])
+
+    def test_a_copyright_file_without_the_paragraph_that_covers_an_object_stops(self):
+        with self.assertRaisesRegex(components.NoticeError, "has no Files paragraph for (src|compat)/"):
+            components.resolve(["/usr/lib/x86_64-linux-musl/libc.a(write.lo)"],
+                               musl_package("musl-copyright-without-every-file"))
+
+    def test_an_object_no_component_claims_stops(self):
+        with self.assertRaisesRegex(components.NoticeError, "no component claims /usr/lib/x86_64-linux-gnu/libc.a"):
+            components.resolve(["/usr/lib/x86_64-linux-gnu/libc.a(write.o)"], musl_package())
+
+    def test_gccs_copyright_file_without_the_exception_stops(self):
+        gcc = lambda path: package("libgcc-12-dev", "gcc-copyright-without-exception", source="gcc-12")
+        with self.assertRaisesRegex(components.NoticeError, "GCC RUNTIME LIBRARY EXCEPTION"):
+            components.resolve(["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"], gcc)
+
+    def test_licenses_become_spdx_expressions(self):
+        self.assertEqual(components.spdx("GPL-3+ with GCC-exception-3.1", "x"),
+                         "GPL-3.0-or-later WITH GCC-exception-3.1")
+        self.assertEqual(components.spdx("BSD-2-clause-NetBSD and ISC", "x"),
+                         "LicenseRef-BSD-2-clause-NetBSD AND ISC")
+        self.assertEqual(components.expression(["MIT", "public-domain"], "x"), "MIT AND LicenseRef-public-domain")
+
+
+class WithoutDpkgQuery(unittest.TestCase):
+    def test_no_package_database_stops_the_notices(self):
+        with mock.patch("shutil.which", return_value=None), \
+                self.assertRaisesRegex(debian.DebianError, "dpkg-query is missing"):
+            debian.package_of("/usr/lib/x86_64-linux-musl/crt1.o")
+
+    def run_notices(self, *options):
+        output = tempfile.mkdtemp()
+        for name in ("NOTICES", "copyright"):
+            pathlib.Path(output, name).write_text("left by an earlier build\n")
+        result = subprocess.run([sys.executable, str(TOOLING), "notices", str(FIXTURES / "gnu-ld.map"), output,
+                                 *options], capture_output=True, text=True, env={"PATH": ""})
+        return result, sorted(os.listdir(output))
+
+    def test_a_plain_build_gets_no_notices_and_one_line(self):
+        result, files = self.run_notices("--optional")
+        self.assertEqual((result.returncode, files), (0, []))
+        self.assertRegex(result.stdout, r"^az: no NOTICES, since they cannot be made correctly: dpkg-query is missing")
+        self.assertEqual(result.stdout.count("\n"), 1)
+
+    def test_the_release_stops_with_a_message(self):
+        result, _ = self.run_notices()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("the notices cannot be made: dpkg-query is missing", result.stderr)
+
+
+class Documents(unittest.TestCase):
+    def linked(self):
+        return components.resolve(["/usr/lib/aarch64-linux-musl/crt1.o",
+                                   "/usr/lib/aarch64-linux-musl/libc.a(memcpy.lo)"], musl_package())
+
+    def test_notices_quote_the_copyright_file_indented_and_speak_their_own_words_plainly(self):
+        text = notices.notices_text(self.linked(), "1.0.0")
+        self.assertIn("\n== musl's C library\nPackage: musl-dev 1.2.3-1 (arm64)", text)
+        self.assertIn("\n    Files: src/string/aarch64/*\n    Copyright: 2012-2018 Arm Limited.\n", text)
+        self.assertNotIn("/usr/share", text)
+        self.assertFalse(any(line.endswith(" ") for line in text.split("\n")))
+
+    def test_debian_copyright_names_paths_and_one_name_for_each_license(self):
+        text = notices.debian_copyright(self.linked(), project.ROOT / "cmake/debian/copyright")
+        paragraphs = debian.paragraphs(text)
+        self.assertEqual([p.files for p in paragraphs if p.files], [["*"], ["usr/bin/az"]])
+        binary = next(p for p in paragraphs if p.files == ["usr/bin/az"])
+        self.assertEqual(binary.license_name, "MIT and public-domain")
+        self.assertIn("2012-2018 Arm Limited.", binary.fields["Copyright"])
+        standalone = [p.license_name for p in paragraphs if "Files" not in p.fields and "License" in p.fields]
+        self.assertEqual(standalone, ["MIT", "public-domain"])
+        self.assertNotIn("Expat", text)
+
+    def test_sbom_lists_artefacts_programs_and_linked_packages(self):
+        document = json.loads(sbom.document("1.0.0", 1767225600, {"az.tar.gz": b"archive"},
+                                            [sbom.Program("linux-aarch64", b"program", self.linked(),
+                                                          ["az.tar.gz"])]))
+        self.assertEqual(document["specVersion"], "1.5")
+        refs = {c["bom-ref"]: c for c in document["components"]}
+        purl = "pkg:deb/debian/musl-dev@1.2.3-1?arch=arm64"
+        self.assertEqual(refs[purl]["licenses"], [{"expression": "LicenseRef-public-domain AND MIT"}])
+        dependencies = {d["ref"]: d["dependsOn"] for d in document["dependencies"]}
+        self.assertEqual(dependencies["file:az.tar.gz"], ["az-linux-aarch64"])
+        self.assertEqual(dependencies["az-linux-aarch64"], [purl])
+
+    def test_the_image_is_the_same_bytes_each_time_with_both_indexes_and_root_owned_entries(self):
+        platforms = [oci.Platform("amd64", "", b"az", b"notices"), oci.Platform("arm64", "v8", b"az64", b"n")]
+        made = [oci.image_archive(platforms, b"license", b"{}", "1.0.0", 1767225600, "abc") for _ in range(2)]
+        self.assertEqual(made[0], made[1])
+        with tarfile.open(fileobj=io.BytesIO(made[0])) as tar:
+            names = tar.getnames()
+            self.assertIn("manifest.json", names)
+            self.assertTrue(all((m.uid, m.gid, m.uname, m.mtime) == (0, 0, "", 1767225600) for m in tar))
+            index = json.loads(tar.extractfile("index.json").read())
+        self.assertEqual(index["manifests"][0]["annotations"]["io.containerd.image.name"], "localhost/az:1.0.0")
+
+
+class Version(unittest.TestCase):
+    def test_the_debian_changelog_names_the_projects_version(self):
+        first = (project.ROOT / "cmake/debian/changelog").read_text().split("\n", 1)[0]
+        self.assertTrue(first.startswith(f"az ({project.version()}) "), first)
+
+    def test_archives_keep_modes_and_order(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = pathlib.Path(work, "a.tar.gz")
+            archives.write_tar_gz(path, [("top", 0o755, None), ("top/bin", 0o755, None),
+                                         ("top/bin/az", 0o755, b"x")], 1767225600)
+            self.assertEqual(archives.read_tar_gz(path), [("top", 0o755, None), ("top/bin", 0o755, None),
+                                                          ("top/bin/az", 0o755, b"x")])
+
+
+if __name__ == "__main__":
+    unittest.main()
