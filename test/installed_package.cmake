@@ -3,7 +3,8 @@
 # Proves the installed CMake package of az: installs the build tree BUILD
 # into PREFIX when BUILD is given (else PREFIX holds an unpacked package),
 # then configures, builds and tests installed-consumer against PREFIX, whose
-# find_package(az 1.0 REQUIRED) must give the installed az as az::az; and
+# find_package(az 1.0 REQUIRED) must give the installed az as az::az, also
+# for a consumer whose pointers are 32 bits wide (a program serves any); and
 # checks that find_package(az 2.0) is refused.
 # Usage: cmake [-DBUILD=build] -DPREFIX=dir -DWORK_DIR=dir [-DGENERATOR=...] -P installed_package.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -21,13 +22,16 @@ if(NOT DEFINED GENERATOR)
   set(GENERATOR "Unix Makefiles")
 endif()
 set(consumer ${CMAKE_CURRENT_LIST_DIR}/installed-consumer)
-execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${consumer} ${WORK_DIR}/consumer
-    --build-generator ${GENERATOR} --build-options -DCMAKE_PREFIX_PATH=${PREFIX} -DAZ_EXPECTED_PREFIX=${PREFIX}
-    --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the consumer of ${PREFIX} failed:\n${output}")
-endif()
+foreach(pointer_size 8 4)
+  execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${consumer} ${WORK_DIR}/consumer-${pointer_size}
+      --build-generator ${GENERATOR} --build-options -DCMAKE_PREFIX_PATH=${PREFIX} -DAZ_EXPECTED_PREFIX=${PREFIX}
+        -DCMAKE_SIZEOF_VOID_P=${pointer_size}
+      --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the consumer of ${PREFIX} with ${pointer_size}-byte pointers failed:\n${output}")
+  endif()
+endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${consumer} -B ${WORK_DIR}/refused -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${PREFIX} -DAZ_EXPECTED_PREFIX=${PREFIX} -DAZ_WANTED_VERSION=2.0
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)

@@ -58,10 +58,10 @@ def _target(folder):
 
 def load_build(folder):
     folder = pathlib.Path(folder)
-    maps = list((folder / "modules/az").glob("az.map"))
-    if not maps:
-        raise ReleaseError(f"{folder} holds no linker map of az")
-    return Build(folder, _target(folder), components.resolve(linkmap.linked_objects(maps[0])))
+    for made in ("modules/az/az.map", "NOTICES", "copyright"):
+        if not (folder / made).is_file():
+            raise ReleaseError(f"{folder} holds no {made}: a release build makes its notices (AZ_REQUIRE_NOTICES)")
+    return Build(folder, _target(folder), components.resolve(linkmap.linked_objects(folder / "modules/az/az.map")))
 
 
 def static_built_using(linked):
