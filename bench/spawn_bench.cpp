@@ -7,9 +7,11 @@
 // one run (counted by valgrind's callgrind) and the size of each binary.
 // A contender started with 10,000 words is set against the floor started
 // with the same words, so that its ratio shows what the program costs and
-// not what the kernel's copy of the words costs.
+// not what the kernel's copy of the words costs. Each LABEL=PATH after them
+// is one more az version, started as PATH: az as a channel installs it (a
+// virtual environment's bin/az, node_modules/.bin/az).
 //
-// Usage: spawn_bench RUNS AZ_LABEL AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT
+// Usage: spawn_bench RUNS AZ_LABEL AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT [LABEL=PATH...]
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -136,8 +138,8 @@ long long file_size(const std::string &path)
 
 int main(int argc, char **argv)
 {
-	if (argc != 8) {
-		std::fprintf(stderr, "usage: spawn_bench RUNS AZ_LABEL AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT\n");
+	if (argc < 8) {
+		std::fprintf(stderr, "usage: spawn_bench RUNS AZ_LABEL AZ AZ_GLIBC FLOOR STATIC_C SHELL_SCRIPT [LABEL=PATH...]\n");
 		return 2;
 	}
 	int runs = std::atoi(argv[1]);
@@ -159,6 +161,11 @@ int main(int argc, char **argv)
 	    {"floor + 10,000 words", argv[5], with_words({"floor"}), 5, {}},
 	    {az_label + " + 10,000 words", argv[3], with_words({"az", "version"}), 5, {}},
 	};
+	for (int i = 8; i < argc; i++) {
+		std::string channel = argv[i];
+		size_t equals = channel.find('=');
+		contenders.push_back({"az version " + channel.substr(0, equals), channel.substr(equals + 1), {"az", "version"}, 0, {}});
+	}
 	int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
 
 	for (Contender &contender : contenders)

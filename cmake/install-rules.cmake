@@ -1,15 +1,20 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts under its prefix, in components:
-#   az_Runtime  bin/az (bin/az.exe), the manual page az(1) and README
+#   az_Runtime  bin/az (bin/az.exe)
+#   az_Documentation  the manual page az(1) and README
 #   az_Development  lib/cmake/az: azConfig.cmake and azConfigVersion.cmake,
 #               so that find_package(az) finds the installed az
 #   az_License  LICENSE, and NOTICES: the notices of the code of others
 #               that the linker put into az
-#   az_Debian   the Debian package's own files: the copyright file in
-#               Debian's format (az's own and NOTICES' components),
-#               changelog.gz and the lintian override; left out of a plain
-#               install, only the .deb takes them
+# and, left out of a plain install, what only the .deb takes:
+#   az_DebianRuntime  lib/az/bin/az: the .deb's az, in a folder of its own,
+#               which the .deb offers as /usr/bin/az through Debian's
+#               alternatives, so that it installs beside another package
+#               that owns /usr/bin/az
+#   az_DebianDevelopment  lib/az/cmake: the CMake package of that az
+#   az_Debian   the copyright file in Debian's format (az's own and its
+#               linked components'), changelog.gz and the lintian overrides
 # The manual page and the notices are made with az, so any build of az can
 # be installed.
 
@@ -19,7 +24,7 @@ else()
   set(doc_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(TARGETS az EXPORT azTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT az_Runtime)
-install(FILES README.md DESTINATION ${doc_dir} COMPONENT az_Runtime)
+install(FILES README.md DESTINATION ${doc_dir} COMPONENT az_Documentation)
 install(FILES LICENSE DESTINATION ${doc_dir} COMPONENT az_License)
 
 # find_package(az 1.0) gives the imported executable az::az.
@@ -30,6 +35,15 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/azConfigVersion.cmake COM
   ARCH_INDEPENDENT)
 install(EXPORT azTargets NAMESPACE az:: FILE azConfig.cmake DESTINATION ${package_dir} COMPONENT az_Development)
 install(FILES ${PROJECT_BINARY_DIR}/azConfigVersion.cmake DESTINATION ${package_dir} COMPONENT az_Development)
+if(NOT WIN32)
+  install(TARGETS az EXPORT azDebianTargets RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/az/bin
+    COMPONENT az_DebianRuntime EXCLUDE_FROM_ALL)
+  # In az's own folder too, where find_package looks (<prefix>/lib/<name>*/cmake).
+  install(EXPORT azDebianTargets NAMESPACE az:: FILE azConfig.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/az/cmake
+    COMPONENT az_DebianDevelopment EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_BINARY_DIR}/azConfigVersion.cmake DESTINATION ${CMAKE_INSTALL_LIBDIR}/az/cmake
+    COMPONENT az_DebianDevelopment EXCLUDE_FROM_ALL)
+endif()
 
 set(debian_copyright ${PROJECT_SOURCE_DIR}/cmake/debian/copyright)
 # The notices are there only once the build could make them (see notices.cmake).
@@ -53,7 +67,7 @@ if(NOT WIN32)
   endforeach()
   add_custom_target(compressed-docs ALL DEPENDS ${PROJECT_BINARY_DIR}/az.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
   add_dependencies(az compressed-docs)
-  install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT az_Runtime)
+  install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT az_Documentation)
 
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${debian_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT az_Debian EXCLUDE_FROM_ALL)

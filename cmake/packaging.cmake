@@ -23,11 +23,14 @@ else()
   endif()
 endif()
 
-# The .deb takes the Debian files and leaves LICENSE, which its copyright
-# file holds; the archives take a plain install (package-config.cmake).
+# The .deb takes its own az and CMake package and the Debian files, and
+# leaves LICENSE, which its copyright file holds; the archives take a plain
+# install (package-config.cmake).
 set(CPACK_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az ALL /)
-set(CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az az_Runtime / ${PROJECT_BINARY_DIR} az az_Development /
-  ${PROJECT_BINARY_DIR} az az_Debian /)
+set(CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS)
+foreach(component az_DebianRuntime az_Documentation az_DebianDevelopment az_Debian)
+  list(APPEND CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az ${component} /)
+endforeach()
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
@@ -38,6 +41,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # /usr/bin/az is offered through Debian's alternatives, set up and taken down by these.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/prerm)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # dpkg's name for the target's CPU, which differs from the host's when cross-compiling.
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)

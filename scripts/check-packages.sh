@@ -7,9 +7,12 @@
 # checksums verify, and so does the signature with the public key exported
 # beside it alone, which is the signing key; a changed SHA256SUMS fails the
 # signature; lintian finds nothing in any .deb, and each names the source
-# packages that az links in Static-Built-Using; each .deb installs a
-# working /usr/bin/az with its manual page, copyright file (with the notices
-# of what az links) and changelog; each .tar.gz holds bin/az, the manual
+# packages that az links in Static-Built-Using; each .deb holds a working
+# /usr/lib/az/bin/az with its manual page, copyright file (with the notices
+# of what az links) and changelog, and installs in throwaway roots: on a
+# clean machine /usr/bin/az is then az, through Debian's alternatives, and
+# beside another package that owns /usr/bin/az it installs all the same
+# and leaves that one alone; each .tar.gz holds bin/az, the manual
 # page, README, LICENSE and NOTICES; the .zip holds bin/az.exe, README,
 # LICENSE and NOTICES, which name no Debian path; the arm64 packages carry
 # the notice of Arm Limited's string functions; the x86-64 .deb and .tar.gz
@@ -86,20 +89,72 @@ arm_notice() {
   if is_arm64 "$1"; then echo ".*2012-2018 Arm Limited\."; else echo ".*Rich Felker.*"; fi
 }
 
-# A project's find_package(az 1.0 REQUIRED) gives the unpacked package's az,
-# and find_package(az 2.0) is refused; the arm64 az cannot run here, so its
-# package is only seen to hold the package files.
+# A project's find_package(az 1.0 REQUIRED) gives the unpacked package's az
+# (PREFIX PACKAGE_DIR PROGRAM), and find_package(az 2.0) is refused; the
+# arm64 az cannot run here, so its package is only seen to hold the package
+# files.
 finds_package() {
-  holds "$1" lib/cmake/az/azConfig.cmake lib/cmake/az/azConfigVersion.cmake
-  ! is_arm64 "$1/bin/az" || return 0
-  cmake -DPREFIX="$1" -DWORK_DIR="$scratch/find-package" -P test/installed_package.cmake >/dev/null
+  holds "$1" "$2/azConfig.cmake" "$2/azConfigVersion.cmake"
+  ! is_arm64 "$3" || return 0
+  cmake -DPREFIX="$1" -DPACKAGE_DIR="$2" -DPROGRAM="$3" -DWORK_DIR="$scratch/find-package" \
+    -P test/installed_package.cmake >/dev/null
+}
+
+# An empty machine for dpkg: its database and the alternatives' folders.
+# Maintainer scripts run outside it, with DPKG_ROOT naming it, which
+# update-alternatives follows.
+dpkg_root() {
+  mkdir -p "$1/var/lib/dpkg/info" "$1/var/lib/dpkg/updates" "$1/var/lib/dpkg/alternatives" \
+    "$1/etc/alternatives" "$1/usr/bin"
+  touch "$1/var/lib/dpkg/status"
+}
+in_root() {
+  dpkg --root="$1" --force-script-chrootless --log=/dev/null "${@:2}" >"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log" >&2; echo "dpkg --root=$1 ${*:2} failed" >&2; exit 1; }
+}
+
+# Another package that owns /usr/bin/az, as the cloud command-line tool's may.
+other=$scratch/other-az
+mkdir -p "$other/DEBIAN" "$other/usr/bin"
+printf '%s\n' 'Package: other-az' 'Version: 1.0' 'Architecture: all' 'Maintainer: Someone <someone@example.com>' \
+  'Description: another package that owns /usr/bin/az' >"$other/DEBIAN/control"
+printf '#!/bin/sh\necho another az\n' >"$other/usr/bin/az"
+chmod 0755 "$other/usr/bin/az"
+dpkg-deb --root-owner-group --build "$other" "$scratch/other-az.deb" >/dev/null
+
+# az's .deb on a clean machine gives /usr/bin/az, and takes it away when
+# removed; beside other-az it installs, leaving other-az's /usr/bin/az.
+installs_beside_another_az() {
+  local deb=$1 clean=$scratch/clean-root beside=$scratch/beside-root
+  rm -rf "$clean" "$beside"
+  dpkg_root "$clean"
+  in_root "$clean" --force-architecture -i "$deb"
+  [ "$(readlink "$clean/usr/bin/az")" = /etc/alternatives/az ] &&
+    [ "$(readlink "$clean/etc/alternatives/az")" = /usr/lib/az/bin/az ] ||
+    { echo "$deb: /usr/bin/az is not az's on a clean machine" >&2; exit 1; }
+  in_root "$clean" -r az
+  [ ! -e "$clean/usr/bin/az" ] && [ ! -L "$clean/usr/bin/az" ] ||
+    { echo "$deb: /usr/bin/az stays after az is removed" >&2; exit 1; }
+  dpkg_root "$beside"
+  in_root "$beside" -i "$scratch/other-az.deb"
+  in_root "$beside" --force-architecture -i "$deb"
+  [ "$(cat "$beside/usr/bin/az")" = "$(printf '#!/bin/sh\necho another az')" ] ||
+    { echo "$deb: installing az changed other-az's /usr/bin/az" >&2; exit 1; }
+  cmp -s "$beside/usr/lib/az/bin/az" "$scratch/$(basename "$deb")/usr/lib/az/bin/az" ||
+    { echo "$deb: beside other-az, /usr/lib/az/bin/az is not az" >&2; exit 1; }
 }
 
 debs=("dist/az_${version}_amd64.deb" "dist/az_${version}_arm64.deb")
 archives=("dist/az-$version-Linux-x86_64.tar.gz" "dist/az-$version-Linux-aarch64.tar.gz")
 zips=("dist/az-$version-windows-x86_64.zip")
-expected=$(printf '%s\n' "${debs[@]}" "${archives[@]}" "${zips[@]}" "dist/az-$version-oci.tar" \
-  "dist/az-$version.cdx.json" dist/SHA256SUMS dist/SHA256SUMS.asc dist/release-key.asc | sort)
+wheels=("dist/az_stand_in-$version-py3-none-manylinux_2_17_x86_64.manylinux2014_x86_64.musllinux_1_1_x86_64.whl"
+  "dist/az_stand_in-$version-py3-none-manylinux_2_17_aarch64.manylinux2014_aarch64.musllinux_1_1_aarch64.whl"
+  "dist/az_stand_in-$version-py3-none-win_amd64.whl")
+npm_packages=("dist/az-stand-in-$version.tgz" "dist/az-stand-in-linux-x64-$version.tgz"
+  "dist/az-stand-in-linux-arm64-$version.tgz" "dist/az-stand-in-win32-x64-$version.tgz")
+expected=$(printf '%s\n' "${debs[@]}" "${archives[@]}" "${zips[@]}" "${wheels[@]}" "${npm_packages[@]}" \
+  "dist/az-$version-oci.tar" "dist/az-$version.cdx.json" dist/SHA256SUMS dist/SHA256SUMS.asc dist/release-key.asc |
+  sort)
 made=$(printf '%s\n' dist/* | sort)
 [ "$made" = "$expected" ] || { printf 'dist/ holds\n%s\nand should hold\n%s\n' "$made" "$expected" >&2; exit 1; }
 [ "$(cut -d' ' -f3 dist/SHA256SUMS | sort)" = "$(ls dist | grep -vxE 'SHA256SUMS(\.asc)?|release-key\.asc' | sort)" ] ||
@@ -108,16 +163,20 @@ for deb in "${debs[@]}"; do
   lintian --fail-on error,warning "$deb" 2>/dev/null
   root=$scratch/$(basename "$deb")
   dpkg-deb -x "$deb" "$root"
-  holds "$root" usr/bin/az usr/share/man/man1/az.1.gz usr/share/doc/az/copyright usr/share/doc/az/changelog.gz
-  answers_version "$root/usr/bin/az"
-  declares "$root/usr/share/doc/az/copyright" "Files: usr/bin/az" " musl's start files, from the Debian package .*" \
-    " musl's C library, from the Debian package .*" "$(arm_notice "$root/usr/bin/az")"
+  holds "$root" usr/lib/az/bin/az usr/share/man/man1/az.1.gz usr/share/doc/az/copyright usr/share/doc/az/changelog.gz
+  [ ! -e "$root/usr/bin/az" ] || { echo "$deb holds /usr/bin/az itself" >&2; exit 1; }
+  answers_version "$root/usr/lib/az/bin/az"
+  declares "$root/usr/share/doc/az/copyright" "Files: usr/lib/az/bin/az" \
+    " musl's start files, from the Debian package .*" " musl's C library, from the Debian package .*" \
+    "$(arm_notice "$root/usr/lib/az/bin/az")"
   static_built_using=$(dpkg-deb -f "$deb" Static-Built-Using)
   [[ $static_built_using == "musl (= "*"), gcc-12"* ]] ||
     { echo "$deb: Static-Built-Using is '$static_built_using'" >&2; exit 1; }
-  finds_package "$root/usr"
-  echo "$deb: lintian-clean; /usr/bin/az answers az version; manual page, changelog, copyright with musl's" \
-    "notices; Static-Built-Using: $static_built_using; find_package(az)"
+  finds_package "$root/usr" lib/az/cmake "$root/usr/lib/az/bin/az"
+  installs_beside_another_az "$deb"
+  echo "$deb: lintian-clean; /usr/lib/az/bin/az answers az version; manual page, changelog, copyright with" \
+    "musl's notices; Static-Built-Using: $static_built_using; find_package(az); /usr/bin/az through the" \
+    "alternatives on a clean machine; installs beside another package's /usr/bin/az"
 done
 for archive in "${archives[@]}"; do
   tar -C "$scratch" -xzf "$archive"
@@ -125,7 +184,7 @@ for archive in "${archives[@]}"; do
   holds "$top" bin/az share/man/man1/az.1.gz share/doc/az/README.md share/doc/az/LICENSE share/doc/az/NOTICES
   answers_version "$top/bin/az"
   declares "$top/share/doc/az/NOTICES" "== musl's start files" "== musl's C library" "$(arm_notice "$top/bin/az")"
-  finds_package "$top"
+  finds_package "$top" lib/cmake/az "$top/bin/az"
   echo "$archive: bin/az answers az version; manual page, README, LICENSE, NOTICES with musl's; find_package(az)"
 done
 for zip in "${zips[@]}"; do

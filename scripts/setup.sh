@@ -10,7 +10,8 @@
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
-#            docker-registry, jq, Node.js and npm (default)
+#            docker-registry, jq, Node.js and npm, curl, Python's venv
+#            and twine (default)
 set -euo pipefail
 
 mode=${1:-test}
@@ -21,7 +22,7 @@ fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
-    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs)
+    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv twine)
   # Some Node.js packages bring npm with them, and Debian's npm would conflict with them.
   command -v npm >/dev/null || packages+=(npm)
 fi

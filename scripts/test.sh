@@ -6,8 +6,9 @@
 # with GCC and with Clang (static, musl), Linux linked dynamically, Linux
 # with sanitizers, Windows under Wine, Linux arm64 under qemu; then makes
 # the release and checks its packages (lintian among them), its bill of
-# materials (the CycloneDX library, the link maps) and its container image
-# (podman, skopeo and a registry), and checks that two
+# materials (the CycloneDX library, the link maps), its Python wheels and
+# npm packages (pip, twine, a registry on the loopback) and its container
+# image (podman, skopeo and a registry), and checks that two
 # builds in different folders give the same bytes, programs and packages
 # alike.
 set -euo pipefail
@@ -23,6 +24,8 @@ echo "== packages"
 scripts/check-packages.sh
 echo "== bill of materials"
 scripts/check-sbom.sh
+echo "== Python wheels and npm packages"
+scripts/check-ecosystems.sh
 echo "== container image"
 scripts/check-image.sh
 echo "== reproducible builds"

@@ -6,14 +6,18 @@
 # find_package(az 1.0 REQUIRED) must give the installed az as az::az, also
 # for a consumer whose pointers are 32 bits wide (a program serves any); and
 # checks that find_package(az 2.0) is refused.
-# Usage: cmake [-DBUILD=build] -DPREFIX=dir -DWORK_DIR=dir [-DGENERATOR=...] -P installed_package.cmake
+# Usage: cmake [-DBUILD=build] -DPREFIX=dir [-DPACKAGE_DIR=lib/az/cmake -DPROGRAM=dir/lib/az/bin/az]
+#   -DWORK_DIR=dir [-DGENERATOR=...] -P installed_package.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 if(DEFINED BUILD)
   file(REMOVE_RECURSE ${PREFIX})
   execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} OUTPUT_QUIET
     COMMAND_ERROR_IS_FATAL ANY)
 endif()
-foreach(file lib/cmake/az/azConfig.cmake lib/cmake/az/azConfigVersion.cmake)
+if(NOT DEFINED PACKAGE_DIR)
+  set(PACKAGE_DIR lib/cmake/az)
+endif()
+foreach(file ${PACKAGE_DIR}/azConfig.cmake ${PACKAGE_DIR}/azConfigVersion.cmake)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "${PREFIX} lacks ${file}")
   endif()
@@ -25,7 +29,7 @@ set(consumer ${CMAKE_CURRENT_LIST_DIR}/installed-consumer)
 foreach(pointer_size 8 4)
   execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${consumer} ${WORK_DIR}/consumer-${pointer_size}
       --build-generator ${GENERATOR} --build-options -DCMAKE_PREFIX_PATH=${PREFIX} -DAZ_EXPECTED_PREFIX=${PREFIX}
-        -DCMAKE_SIZEOF_VOID_P=${pointer_size}
+        -DAZ_EXPECTED_PROGRAM=${PROGRAM} -DCMAKE_SIZEOF_VOID_P=${pointer_size}
       --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)

@@ -37,15 +37,21 @@ def tar_bytes(entries, epoch, tar_format=tarfile.USTAR_FORMAT):
 
 def read_tar_gz(path):
     """(name, mode, bytes or None) of every folder and file, in name order."""
+    with open(path, "rb") as file:
+        return read_tar(gzip.decompress(file.read()))
+
+
+def read_tar(data):
+    """(name, mode, bytes or None) of every folder and file of a tar, in name order."""
     entries = []
-    with tarfile.open(path, mode="r:gz") as tar:
+    with tarfile.open(fileobj=io.BytesIO(data), mode="r:") as tar:
         for member in tar.getmembers():
             if member.isdir():
                 entries.append((member.name.rstrip("/"), member.mode, None))
             elif member.isfile():
                 entries.append((member.name, member.mode, tar.extractfile(member).read()))
             else:
-                raise ValueError(f"{path}: {member.name} is neither a file nor a folder")
+                raise ValueError(f"{member.name} is neither a file nor a folder")
     return sorted(entries, key=lambda entry: entry[0])
 
 
@@ -60,13 +66,19 @@ def write_tar_gz(path, entries, epoch):
     path.write_bytes(gzip_bytes(tar_bytes(entries, epoch, tarfile.GNU_FORMAT)))
 
 
-def write_zip(path, files, epoch):
-    """A zip of the files (name, mode, bytes) alone, with no folder entries."""
+def zip_bytes(files, epoch):
+    """A zip of the files (name, mode, bytes) alone, in the order given, with no folder entries."""
     stamp = time.gmtime(epoch)[:6]
-    with zipfile.ZipFile(path, mode="w") as archive:
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, mode="w") as archive:
         for name, mode, data in files:
             info = zipfile.ZipInfo(name, date_time=stamp)
             info.create_system = 3
             info.external_attr = (0o100000 | mode) << 16
             info.compress_type = zipfile.ZIP_DEFLATED
             archive.writestr(info, data, compresslevel=9)
+    return buffer.getvalue()
+
+
+def write_zip(path, files, epoch):
+    path.write_bytes(zip_bytes(files, epoch))

@@ -40,9 +40,15 @@ def check_sbom(document_path, build_folders):
     listed = sorted(c["name"] for c in by_ref.values() if c["type"] == "file")
     if files != listed:
         raise CheckError(f"{document_path} lists the files {listed}, where dist/ holds {files}")
+    programs = {c["bom-ref"]: _sha256(c) for c in by_ref.values() if c["type"] == "application"}
     for name in files:
         if _sha256(by_ref[f"file:{name}"]) != hashlib.sha256((dist / name).read_bytes()).hexdigest():
             raise CheckError(f"{document_path}: the hash of {name} is not that of dist/{name}")
+        held = [ref for ref in depends.get(f"file:{name}", []) if ref in programs]
+        data = release.program_in(dist / name)
+        if [programs[ref] for ref in held] != ([hashlib.sha256(data).hexdigest()] if data else []):
+            raise CheckError(f"{document_path}: {name} holds {'an az' if data else 'no az'}, "
+                             f"where the document says it holds {held or 'none'}")
     for folder in build_folders:
         build = release.load_build(folder)
         ref = sbom.program_ref(build.target)

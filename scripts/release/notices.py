@@ -57,7 +57,7 @@ def _license_text(quote):
 
 def debian_copyright(linked, own_copyright):
     """az's own copyright file (its header, its paragraph for every file and
-    the text of its license), with a paragraph for usr/bin/az that names
+    the text of its license), with a paragraph for usr/lib/az/bin/az (the .deb's az) that names
     every holder and license of what is linked into it, and the text of
     each license once, under one name."""
     own = debian.paragraphs(own_copyright.read_text(encoding="utf-8"))
@@ -83,7 +83,7 @@ def debian_copyright(linked, own_copyright):
             p = item.package
             comment.append(f" {item.component.name}, from the Debian package {p.name} {p.version} "
                            f"(source {p.source} {p.source_version})")
-        parts.append("\n".join(["Files: usr/bin/az", "Copyright: " + "\n           ".join(holders),
+        parts.append("\n".join(["Files: usr/lib/az/bin/az", "Copyright: " + "\n           ".join(holders),
                                 "License: " + " and ".join(names)] + comment))
     for name in names:
         if name not in texts:

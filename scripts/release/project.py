@@ -20,3 +20,21 @@ def version(root=ROOT):
     if not match:
         raise SystemExit(f"{root / 'CMakeLists.txt'} names no version in its project() call")
     return match.group(1)
+
+
+def channel_readme(install, where):
+    """The description of az's package in a language's registry: what az
+    is, the command that adds it, and where az is then."""
+    return f"""\
+# az-stand-in
+
+The native `az` program for test suites: it answers the three queries that
+tools under test put to the cloud command-line tool (`az version`,
+`az account show`, `az account get-access-token`) with fixed JSON
+documents, instantly and offline, and everything else with silence and
+exit status 0. It reads nothing but its command line.
+
+    {install}
+
+{where}
+"""

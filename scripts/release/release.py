@@ -17,9 +17,11 @@ import tempfile
 import archives
 import components
 import linkmap
+import npm
 import oci
 import project
 import sbom
+import wheel
 
 SBOM_NAME = "az-{version}.cdx.json"
 
@@ -123,15 +125,36 @@ def repack(package, destination, epoch, linked):
         raise ReleaseError(f"{package} is no package the release knows")
 
 
+# Where each kind of artefact holds its az.
+_PROGRAM = re.compile(r"(?:[^/]+/bin|[^/]+\.data/scripts|package/bin|\./usr/lib/az/bin)/az(?:\.exe)?")
+
+
+def program_in(artefact):
+    """The az program that the artefact holds, or None."""
+    name = artefact.name
+    if name.endswith(".deb"):
+        tar_bytes = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(artefact)], check=True,
+                                   capture_output=True).stdout
+        entries = archives.read_tar(tar_bytes)
+    elif name.endswith((".tar.gz", ".tgz")):
+        entries = archives.read_tar_gz(artefact)
+    elif name.endswith((".zip", ".whl")):
+        entries = archives.read_zip(artefact)
+    else:
+        return None
+    found = [data for entry, mode, data in entries if data is not None and _PROGRAM.fullmatch(entry)]
+    if len(found) > 1:
+        raise ReleaseError(f"{artefact} holds {len(found)} programs named az")
+    return found[0] if found else None
+
+
 def program_of(packages):
-    """The az program of a target, as its archive holds it."""
+    """The az program of a target, as its packages hold it."""
     for package in packages:
-        if package.name.endswith((".tar.gz", ".zip")):
-            read = archives.read_tar_gz if package.name.endswith(".tar.gz") else archives.read_zip
-            for name, mode, data in read(package):
-                if re.fullmatch(r"[^/]+/bin/az(\.exe)?", name):
-                    return data
-    raise ReleaseError(f"no archive among {[p.name for p in packages]} holds bin/az")
+        data = program_in(package)
+        if data is not None:
+            return data
+    raise ReleaseError(f"none of {[p.name for p in packages]} holds az")
 
 
 def make(dist, build_folders, revision):
@@ -153,8 +176,21 @@ def make(dist, build_folders, revision):
         if not made:
             raise ReleaseError(f"no package was made for {build.target}")
         programs.append(sbom.Program(build.target, program_of(made), build.linked, [p.name for p in made]))
+    license_text = (project.ROOT / "LICENSE").read_bytes()
+    for build, program in zip(builds, programs):
+        notices_text = (build.folder / "NOTICES").read_bytes()
+        for name, data in ((wheel.file_name(version, build.target),
+                            wheel.wheel(version, build.target, program.data, license_text, notices_text, epoch)),
+                           (npm.tarball_name(npm.platform_name(build.target), version),
+                            npm.platform_package(version, build.target, program.data, license_text, notices_text,
+                                                 epoch))):
+            (dist / name).write_bytes(data)
+            program.artefacts.append(name)
+    main_package = npm.tarball_name(npm.NAME, version)
+    (dist / main_package).write_bytes(npm.main_package(version, license_text, npm.README.encode(), epoch))
+    requires = {main_package: [npm.tarball_name(npm.platform_name(b.target), version) for b in builds]}
     artefacts = {path.name: path.read_bytes() for path in sorted(dist.iterdir())}
-    document = sbom.document(version, epoch, artefacts, programs)
+    document = sbom.document(version, epoch, artefacts, programs, requires)
     (dist / SBOM_NAME.format(version=version)).write_bytes(document)
 
     platforms = []

@@ -32,14 +32,17 @@ def program_ref(target):
     return f"az-{target}"
 
 
-def document(version, epoch, artefacts, programs):
-    """artefacts: name -> bytes, of every file of the release the document describes."""
+def document(version, epoch, artefacts, programs, requires=None):
+    """artefacts: name -> bytes, of every file of the release the document
+    describes; requires: name -> the names of the artefacts that it needs."""
+    requires = requires or {}
     components, dependencies, libraries = [], [], {}
     for name in sorted(artefacts):
         components.append({"type": "file", "bom-ref": f"file:{name}", "name": name,
                            "hashes": _hashes(artefacts[name])})
         held = [program_ref(p.target) for p in programs if name in p.artefacts]
-        dependencies.append({"ref": f"file:{name}", "dependsOn": held})
+        dependencies.append({"ref": f"file:{name}",
+                             "dependsOn": held + [f"file:{needed}" for needed in requires.get(name, [])]})
     for program in programs:
         components.append({
             "type": "application", "bom-ref": program_ref(program.target), "name": project.NAME,

@@ -3,6 +3,8 @@
 """Unit tests of the release tooling (scripts/release) on small fixtures:
 maps of each linker, copyright files with and without the paragraphs they
 should have, a machine without dpkg-query, and the documents it writes."""
+import base64
+import hashlib
 import io
 import json
 import os
@@ -12,6 +14,7 @@ import sys
 import tarfile
 import tempfile
 import unittest
+import zipfile
 from unittest import mock
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -24,9 +27,11 @@ import components  # noqa: E402
 import debian  # noqa: E402
 import linkmap  # noqa: E402
 import notices  # noqa: E402
+import npm  # noqa: E402
 import oci  # noqa: E402
 import project  # noqa: E402
 import sbom  # noqa: E402
+import wheel  # noqa: E402
 
 
 def package(name, copyright_file, source="musl", version="1.2.3-1", architecture="arm64"):
@@ -144,8 +149,8 @@ class Documents(unittest.TestCase):
     def test_debian_copyright_names_paths_and_one_name_for_each_license(self):
         text = notices.debian_copyright(self.linked(), project.ROOT / "cmake/debian/copyright")
         paragraphs = debian.paragraphs(text)
-        self.assertEqual([p.files for p in paragraphs if p.files], [["*"], ["usr/bin/az"]])
-        binary = next(p for p in paragraphs if p.files == ["usr/bin/az"])
+        self.assertEqual([p.files for p in paragraphs if p.files], [["*"], ["usr/lib/az/bin/az"]])
+        binary = next(p for p in paragraphs if p.files == ["usr/lib/az/bin/az"])
         self.assertEqual(binary.license_name, "MIT and public-domain")
         self.assertIn("2012-2018 Arm Limited.", binary.fields["Copyright"])
         standalone = [p.license_name for p in paragraphs if "Files" not in p.fields and "License" in p.fields]
@@ -174,6 +179,34 @@ class Documents(unittest.TestCase):
             self.assertTrue(all((m.uid, m.gid, m.uname, m.mtime) == (0, 0, "", 1767225600) for m in tar))
             index = json.loads(tar.extractfile("index.json").read())
         self.assertEqual(index["manifests"][0]["annotations"]["io.containerd.image.name"], "localhost/az:1.0.0")
+
+
+class Channels(unittest.TestCase):
+    def test_a_wheel_holds_the_program_as_its_script_with_a_record_that_pip_checks(self):
+        data = wheel.wheel("1.0.0", "linux-aarch64", b"\x7fELF program", b"license", b"notices", 1767225600)
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            script = archive.getinfo("az_stand_in-1.0.0.data/scripts/az")
+            self.assertEqual(archive.read(script), b"\x7fELF program")
+            self.assertEqual(script.external_attr >> 16 & 0o777, 0o755)
+            record = archive.read("az_stand_in-1.0.0.dist-info/RECORD").decode()
+            tags = archive.read("az_stand_in-1.0.0.dist-info/WHEEL").decode()
+        digest = base64.urlsafe_b64encode(hashlib.sha256(b"\x7fELF program").digest()).rstrip(b"=").decode()
+        self.assertIn(f"az_stand_in-1.0.0.data/scripts/az,sha256={digest},12\n", record)
+        self.assertIn("Tag: py3-none-manylinux2014_aarch64\nTag: py3-none-musllinux_1_1_aarch64\n", tags)
+        self.assertEqual(wheel.file_name("1.0.0", "windows-x86_64"), "az_stand_in-1.0.0-py3-none-win_amd64.whl")
+
+    def test_the_npm_package_fits_exactly_the_platforms_that_have_a_package(self):
+        def manifest(tarball):
+            with tarfile.open(fileobj=io.BytesIO(tarball)) as tar:
+                return json.loads(tar.extractfile("package/package.json").read())
+        main = manifest(npm.main_package("1.0.0", b"license", b"readme", 1767225600))
+        platforms = [manifest(npm.platform_package("1.0.0", target, b"az", b"l", b"n", 1767225600))
+                     for target in npm.PLATFORMS]
+        self.assertEqual(sorted(main["optionalDependencies"]), sorted(p["name"] for p in platforms))
+        fitting = {(os_name, cpu) for p in platforms for os_name in p["os"] for cpu in p["cpu"]}
+        self.assertEqual(fitting, {(os_name, cpu) for os_name in main["os"] for cpu in main["cpu"]})
+        self.assertNotIn("scripts", main)
+        self.assertEqual([p["bin"] for p in platforms], [{"az": "bin/az"}, {"az": "bin/az"}, {"az": "bin/az.exe"}])
 
 
 class Version(unittest.TestCase):

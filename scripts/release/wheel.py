@@ -1,0 +1,62 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""Python wheels of az, one per platform, written here with zipfile (no
+build backend). Each holds the release's own az as the wheel's script, in
+NAME-VERSION.data/scripts/, which pip copies as it is into the environment's
+bin/ (Scripts\\ on Windows): the native program itself, with no Python in
+between, and nothing to import.
+
+The Linux az is static and needs no C library of the machine, so each Linux
+wheel carries both the lowest manylinux tag that pip knows for its CPU
+(manylinux2014, glibc 2.17 or later) and musllinux_1_1 (musl 1.1 or later):
+pip takes it on glibc and on musl systems alike."""
+import base64
+import hashlib
+
+import archives
+import project
+
+NAME = "az-stand-in"
+DISTRIBUTION = NAME.replace("-", "_")
+SUMMARY = "Offline stand-in for the cloud command-line tool in tests: the native az program"
+PLATFORMS = {
+    "linux-x86_64": ("manylinux_2_17_x86_64", "manylinux2014_x86_64", "musllinux_1_1_x86_64"),
+    "linux-aarch64": ("manylinux_2_17_aarch64", "manylinux2014_aarch64", "musllinux_1_1_aarch64"),
+    "windows-x86_64": ("win_amd64",),
+}
+
+DESCRIPTION = project.channel_readme("pip install az-stand-in", """\
+puts `az` in the virtual environment's `bin/` (`Scripts\\` on Windows): the
+static native program itself, with no Python in between.""")
+
+
+def file_name(version, target):
+    return f"{DISTRIBUTION}-{version}-py3-none-{'.'.join(PLATFORMS[target])}.whl"
+
+
+def _record_hash(data):
+    return "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
+
+
+def wheel(version, target, program, license_text, notices_text, epoch):
+    """The wheel's bytes, for the program of the target."""
+    dist_info = f"{DISTRIBUTION}-{version}.dist-info"
+    script = f"{DISTRIBUTION}-{version}.data/scripts/{'az.exe' if target.startswith('windows') else 'az'}"
+    metadata = "\n".join([
+        "Metadata-Version: 2.1", f"Name: {NAME}", f"Version: {version}", f"Summary: {SUMMARY}",
+        f"Author: {project.AUTHORS}", f"Author-email: {project.AUTHORS} <{project.CONTACT}>",
+        f"License: {project.LICENSE}", "Classifier: License :: OSI Approved :: MIT License",
+        "Classifier: Topic :: Software Development :: Testing", "Classifier: Environment :: Console",
+        "Requires-Python: >=3", "Description-Content-Type: text/markdown", "", DESCRIPTION])
+    tags = "".join(f"Tag: py3-none-{platform}\n" for platform in PLATFORMS[target])
+    files = [
+        (script, 0o755, program),
+        (f"{dist_info}/LICENSE", 0o644, license_text),
+        (f"{dist_info}/NOTICES", 0o644, notices_text),
+        (f"{dist_info}/METADATA", 0o644, metadata.encode()),
+        (f"{dist_info}/WHEEL", 0o644,
+         f"Wheel-Version: 1.0\nGenerator: az release tooling\nRoot-Is-Purelib: false\n{tags}".encode()),
+    ]
+    record = "".join(f"{name},{_record_hash(data)},{len(data)}\n" for name, _, data in files)
+    files.append((f"{dist_info}/RECORD", 0o644, (record + f"{dist_info}/RECORD,,\n").encode()))
+    return archives.zip_bytes(files, epoch)
