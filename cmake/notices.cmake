@@ -44,6 +44,9 @@ function(az_notices target libc)
   if(AZ_REQUIRE_NOTICES)
     set(optional "")
   endif()
+  # The target is linked again, and so its notices made again, when the tooling or az's own copyright changes.
+  file(GLOB tooling ${PROJECT_SOURCE_DIR}/scripts/release/*.py)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${tooling} ${PROJECT_SOURCE_DIR}/cmake/debian/copyright)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/release notices ${map} ${PROJECT_BINARY_DIR} ${optional}
     VERBATIM)
