@@ -4,8 +4,10 @@
 # Makes a release: builds every package of every target with a plain Release
 # build (the Linux ones required to link musl, all required to make their
 # notices), then the release tooling (scripts/release) makes dist/ of them:
-# the packages made again from their files, the bill of materials, the
-# container image of the two Linux builds and SHA256SUMS. Two runs on one
+# the packages made again from their files, a Python wheel and an npm
+# package of each target's az and the npm package az-stand-in that names
+# those, the bill of materials, the container image of the two Linux
+# builds and SHA256SUMS. Two runs on one
 # commit, in any folders, give the same bytes (the times inside are the last
 # commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
 # SHA256SUMS too (dist/SHA256SUMS.asc) and exports that key's public half
