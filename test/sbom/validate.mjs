@@ -4,16 +4,18 @@
 // JSON validator, against the schema of the version the document names.
 // Usage: node validate.mjs FILE
 import { readFileSync } from 'node:fs';
-import { Spec, Validation } from '@cyclonedx/cyclonedx-library';
+import { Validation } from '@cyclonedx/cyclonedx-library';
 
 const file = process.argv[2];
 const text = readFileSync(file, 'utf8');
 const version = JSON.parse(text).specVersion;
-if (!Object.values(Spec.Version).includes(version)) {
-  console.error(`${file}: names CycloneDX ${version}, which the library does not know`);
+let errors;
+try {
+  errors = await new Validation.JsonStrictValidator(version).validate(text);
+} catch (error) {
+  console.error(`${file}: names CycloneDX ${version}, which the library cannot validate: ${error.message}`);
   process.exit(1);
 }
-const errors = await new Validation.JsonStrictValidator(version).validate(text);
 if (errors !== null) {
   console.error(`${file} is not a valid CycloneDX ${version} document:`, JSON.stringify(errors, null, 2));
   process.exit(1);
