@@ -9,8 +9,6 @@ import json
 import pathlib
 import tarfile
 
-import components
-import linkmap
 import project
 import release
 import sbom
@@ -60,8 +58,7 @@ def check_sbom(document_path, build_folders):
         data = release.program_of(packages)
         if _sha256(by_ref[ref]) != hashlib.sha256(data).hexdigest():
             raise CheckError(f"{document_path}: the hash of the az of {build.target} is not that of its packages")
-        linked = sorted({item.package.purl for item in components.resolve(
-            linkmap.linked_objects(build.folder / "modules/az/az.map"))})
+        linked = sorted({item.package.purl for item in build.linked})
         declared = sorted(depends.get(ref, []))
         if declared != linked:
             raise CheckError(f"{document_path}: the az of {build.target} depends on {declared}, "

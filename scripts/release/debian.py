@@ -64,6 +64,11 @@ class Paragraph:
         return self.fields.get("License", "").split("\n", 1)[0].strip()
 
     @property
+    def license_text(self):
+        """The License field's text, without its first line and the one blank that starts each line."""
+        return "\n".join(line[1:] for line in self.fields.get("License", "").split("\n")[1:])
+
+    @property
     def has_license_text(self):
         return "\n" in self.fields.get("License", "")
 

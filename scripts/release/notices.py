@@ -41,20 +41,6 @@ def _field_lines(text):
     return "\n".join(" " + line if line.strip() else " ." for line in text.strip("\n").split("\n"))
 
 
-def _license_text(quote):
-    """The text of the License field of a quoted paragraph, without its first line."""
-    lines, inside = [], False
-    for line in quote.split("\n"):
-        if line.startswith("License:"):
-            inside = True
-            continue
-        if inside and not line.startswith((" ", "\t")):
-            break
-        if inside:
-            lines.append(line[1:] if line.startswith(" ") else line)
-    return "\n".join(lines)
-
-
 def debian_copyright(linked, own_copyright):
     """az's own copyright file (its header, its paragraph for every file and
     the text of its license), with a paragraph for usr/lib/az/bin/az (the .deb's az) that names
@@ -62,7 +48,7 @@ def debian_copyright(linked, own_copyright):
     each license once, under one name."""
     own = debian.paragraphs(own_copyright.read_text(encoding="utf-8"))
     header, own_files = own[0], next(p for p in own if p.files == ["*"])
-    texts = {p.license_name: _license_text(p.text) for p in own if "Files" not in p.fields and p.license_name}
+    texts = {p.license_name: p.license_text for p in own if "Files" not in p.fields and p.license_name}
     names = [own_files.license_name]
     holders = own_files.fields["Copyright"].split("\n")
     for item in linked:
@@ -71,7 +57,7 @@ def debian_copyright(linked, own_copyright):
         for quote in item.quotes:
             paragraph = debian.paragraphs(quote)[0]
             if paragraph.license_name and paragraph.has_license_text:
-                texts.setdefault(paragraph.license_name, _license_text(quote))
+                texts.setdefault(paragraph.license_name, paragraph.license_text)
         if item.component.quote == "gcc":
             texts.setdefault(item.licenses[0], "\n\n".join(item.quotes[1:]))
     holders = [h.strip() for h in dict.fromkeys(holders)]

@@ -41,21 +41,18 @@ class Build:
         return sorted(p for pattern in ("*.deb", "*.tar.gz", "*.zip") for p in self.folder.glob(pattern))
 
 
+def _cpack_setting(folder, name, pattern):
+    """A setting of the build's CPackConfig.cmake."""
+    match = re.search(rf'^set\({name} "({pattern})"\)$',
+                      (folder / "CPackConfig.cmake").read_text(encoding="utf-8"), re.MULTILINE)
+    if not match:
+        raise ReleaseError(f"{folder}/CPackConfig.cmake names no {name}")
+    return match.group(1)
+
+
 def epoch_of(folder):
     """The time of every file of the release, as CPack was given it."""
-    match = re.search(r'^set\(CPACK_SOURCE_DATE_EPOCH "([0-9]+)"\)$',
-                      (folder / "CPackConfig.cmake").read_text(encoding="utf-8"), re.MULTILINE)
-    if not match:
-        raise ReleaseError(f"{folder}/CPackConfig.cmake names no CPACK_SOURCE_DATE_EPOCH")
-    return int(match.group(1))
-
-
-def _target(folder):
-    match = re.search(r'^set\(CPACK_SYSTEM_NAME "([^"]+)"\)$',
-                      (folder / "CPackConfig.cmake").read_text(encoding="utf-8"), re.MULTILINE)
-    if not match:
-        raise ReleaseError(f"{folder}/CPackConfig.cmake names no CPACK_SYSTEM_NAME")
-    return match.group(1).lower()
+    return int(_cpack_setting(pathlib.Path(folder), "CPACK_SOURCE_DATE_EPOCH", "[0-9]+"))
 
 
 def load_build(folder):
@@ -63,7 +60,8 @@ def load_build(folder):
     for made in ("modules/az/az.map", "NOTICES", "copyright"):
         if not (folder / made).is_file():
             raise ReleaseError(f"{folder} holds no {made}: a release build makes its notices (AZ_REQUIRE_NOTICES)")
-    return Build(folder, _target(folder), components.resolve(linkmap.linked_objects(folder / "modules/az/az.map")))
+    target = _cpack_setting(folder, "CPACK_SYSTEM_NAME", '[^"]+').lower()
+    return Build(folder, target, components.resolve(linkmap.linked_objects(folder / "modules/az/az.map")))
 
 
 def static_built_using(linked):
