@@ -22,6 +22,7 @@ az_boolean_option(AZ_REQUIRE_MUSL "Stop configure unless az links statically aga
 az_boolean_option(AZ_REQUIRE_NOTICES "Stop configure and the build unless the notices of what az links can be made (the presets, the release)" OFF)
 az_boolean_option(AZ_SANITIZE "Build az and the tests with AddressSanitizer and UndefinedBehaviorSanitizer (glibc, dynamic)" OFF)
 az_boolean_option(AZ_DEVELOPER_MODE "Build the tests and the benchmark (for the project's own presets and CI)" OFF)
+az_boolean_option(AZ_TEST_CONSUMERS "With the tests: also build az as other projects take it in (subprojects, find_package, the README's examples) and test the release tooling; neither depends on the compiler" ON)
 
 if(AZ_STATIC AND APPLE)
   message(FATAL_ERROR "macOS has no static C library: configure with -DAZ_STATIC=OFF.")

@@ -27,9 +27,19 @@ if [ "$mode" = test ]; then
   command -v npm >/dev/null || packages+=(npm)
 fi
 
+# One query for all of them; a name without an architecture means the machine's own, or all.
+declare -A installed
+while read -r package; do
+  installed[$package]=1
+done < <(dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  sed -n 's/ install ok installed$//p')
+native=$(dpkg --print-architecture)
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  case $package in
+  *:*) [ -n "${installed[$package]:-}" ] ;;
+  *) [ -n "${installed[$package:$native]:-}" ] || [ -n "${installed[$package:all]:-}" ] ;;
+  esac || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

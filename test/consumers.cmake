@@ -1,7 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# How others build az: a plain build with no preset, installed; another
-# project that takes az in; an installed az found with find_package; an
+# How others build az: a plain build with no preset, installed, with the
+# build's own compiler and linking; and, where AZ_TEST_CONSUMERS is on (one
+# preset is enough: nothing in them depends on the compiler), another
+# project that takes az in, an installed az found with find_package and an
 # option given a value that it cannot take.
 
 set(version_output ${CMAKE_CURRENT_SOURCE_DIR}/consumer/version-output.txt)
@@ -9,6 +11,9 @@ add_test(NAME plain_build_installs_az
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/plain-build
     -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER} -DSTATIC=${AZ_STATIC}
     -DEXPECTED=${version_output} -DNOTICES=$<BOOL:${AZ_NOTICES}> -P ${CMAKE_CURRENT_SOURCE_DIR}/plain_build.cmake)
+if(NOT AZ_TEST_CONSUMERS)
+  return()
+endif()
 # The third configures az with the options of its own developer builds,
 # which a subproject ignores, under a project that fails on any warning.
 set(add_subdirectory_options -DCONSUMER_WAY=add_subdirectory)

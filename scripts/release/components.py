@@ -252,7 +252,7 @@ def _musl_arch(path):
     return match.group(1) if match else ""
 
 
-def resolve(objects, package_of=debian.package_of):
+def resolve(objects, packages_of=debian.packages_of):
     """The components linked, in the table's order, from the objects' real paths."""
     claimed = {}
     for obj in objects:
@@ -262,10 +262,11 @@ def resolve(objects, package_of=debian.package_of):
                 break
         else:
             raise NoticeError(f"no component claims {obj}, which is linked into az: add it to the release tooling")
+    package_of = packages_of(obj.split("(", 1)[0] for obj in objects)
     result = []
     for index in sorted(claimed):
         component, paths = COMPONENTS[index], claimed[index]
-        packages = {package_of(path.split("(", 1)[0]) for path in paths}
+        packages = {package_of[path.split("(", 1)[0]] for path in paths}
         if len(packages) != 1:
             raise NoticeError(f"{component.name} comes from several packages: {sorted(p.name for p in packages)}")
         package = packages.pop()

@@ -41,13 +41,28 @@ def _dpkg_query(*arguments):
     return result.stdout
 
 
-def package_of(path):
-    """The installed package that holds the file, with its version."""
-    owner = _dpkg_query("-S", str(path)).split("\n", 1)[0]
-    name = owner.split(": ", 1)[0].split(", ", 1)[0]
-    fields = _dpkg_query("-W", "-f=${Package}\t${Version}\t${Architecture}\t${source:Package}\t${source:Version}",
-                         name).split("\t")
-    return Package(*fields)
+def packages_of(paths):
+    """The installed package that holds each file, with its version. The
+    files are asked of the database in one query, which reads every
+    package's file list once."""
+    paths = sorted(set(map(str, paths)))
+    if not paths:
+        return {}
+    owners = {}
+    for line in _dpkg_query("-S", *paths).splitlines():
+        names, _, path = line.partition(": ")
+        # A diverted file has a line of its diversion besides its owner's.
+        if path in paths and path not in owners and not names.startswith("diversion by "):
+            owners[path] = names.split(", ", 1)[0]
+    missing = [path for path in paths if path not in owners]
+    if missing:
+        raise DebianError(f"dpkg-query -S: no package holds {', '.join(missing)}")
+    packages = {}
+    for name in set(owners.values()):
+        fields = _dpkg_query("-W", "-f=${Package}\t${Version}\t${Architecture}\t${source:Package}\t${source:Version}",
+                             name)
+        packages[name] = Package(*fields.split("\t"))
+    return {path: packages[owner] for path, owner in owners.items()}
 
 
 @dataclasses.dataclass(frozen=True)

@@ -39,7 +39,7 @@ def package(name, copyright_file, source="musl", version="1.2.3-1", architecture
 
 
 def musl_package(copyright_file="musl-copyright"):
-    return lambda path: package("musl-dev", copyright_file)
+    return lambda paths: {path: package("musl-dev", copyright_file) for path in paths}
 
 
 class LinkMaps(unittest.TestCase):
@@ -96,7 +96,8 @@ class Paragraphs(unittest.TestCase):
             components.resolve(["/usr/lib/x86_64-linux-gnu/libc.a(write.o)"], musl_package())
 
     def test_gccs_copyright_file_without_the_exception_stops(self):
-        gcc = lambda path: package("libgcc-12-dev", "gcc-copyright-without-exception", source="gcc-12")
+        gcc = lambda paths: {path: package("libgcc-12-dev", "gcc-copyright-without-exception", source="gcc-12")
+                             for path in paths}
         with self.assertRaisesRegex(components.NoticeError, "GCC RUNTIME LIBRARY EXCEPTION"):
             components.resolve(["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"], gcc)
 
@@ -108,11 +109,45 @@ class Paragraphs(unittest.TestCase):
         self.assertEqual(components.expression(["MIT", "public-domain"], "x"), "MIT AND LicenseRef-public-domain")
 
 
+class PackageDatabase(unittest.TestCase):
+    """dpkg-query reads every package's file list on each start: the files
+    are asked of it in one query, and each owner's fields in one more."""
+    ANSWERS = {
+        "-S": "diversion by dash from: /usr/lib/x86_64-linux-musl/crt1.o\n"
+              "musl-dev:amd64: /usr/lib/x86_64-linux-musl/crt1.o\n"
+              "musl-dev:amd64: /usr/lib/x86_64-linux-musl/libc.a\n"
+              "libgcc-12-dev:amd64: /usr/lib/gcc/x86_64-linux-gnu/12/crtbegin.o\n",
+        "-W": {"musl-dev:amd64": "musl-dev\t1.2.3-1\tamd64\tmusl\t1.2.3-1",
+               "libgcc-12-dev:amd64": "libgcc-12-dev\t12.2.0-14\tamd64\tgcc-12\t12.2.0-14"},
+    }
+
+    def test_all_files_are_one_query_and_a_diversion_is_no_owner(self):
+        calls = []
+
+        def dpkg_query(option, *arguments):
+            calls.append((option, *arguments))
+            return self.ANSWERS["-S"] if option == "-S" else self.ANSWERS["-W"][arguments[-1]]
+        paths = ["/usr/lib/x86_64-linux-musl/libc.a", "/usr/lib/x86_64-linux-musl/crt1.o",
+                 "/usr/lib/gcc/x86_64-linux-gnu/12/crtbegin.o", "/usr/lib/x86_64-linux-musl/libc.a"]
+        with mock.patch.object(debian, "_dpkg_query", dpkg_query):
+            packages = debian.packages_of(paths)
+        self.assertEqual({path: package.name for path, package in packages.items()}, {
+            "/usr/lib/x86_64-linux-musl/libc.a": "musl-dev", "/usr/lib/x86_64-linux-musl/crt1.o": "musl-dev",
+            "/usr/lib/gcc/x86_64-linux-gnu/12/crtbegin.o": "libgcc-12-dev"})
+        self.assertEqual([call[0] for call in calls], ["-S", "-W", "-W"])
+        self.assertEqual(len(calls[0]), 4)
+
+    def test_a_file_of_no_package_stops(self):
+        with mock.patch.object(debian, "_dpkg_query", lambda *arguments: self.ANSWERS["-S"]), \
+                self.assertRaisesRegex(debian.DebianError, "no package holds /usr/lib/other.a"):
+            debian.packages_of(["/usr/lib/other.a", "/usr/lib/x86_64-linux-musl/libc.a"])
+
+
 class WithoutDpkgQuery(unittest.TestCase):
     def test_no_package_database_stops_the_notices(self):
         with mock.patch("shutil.which", return_value=None), \
                 self.assertRaisesRegex(debian.DebianError, "dpkg-query is missing"):
-            debian.package_of("/usr/lib/x86_64-linux-musl/crt1.o")
+            debian.packages_of(["/usr/lib/x86_64-linux-musl/crt1.o"])
 
     def run_notices(self, *options):
         output = tempfile.mkdtemp()

@@ -1,0 +1,145 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""Runs the steps of the test command, several at a time, each as soon as
+the steps it needs have passed, with its output in a log of its own
+(build/test-logs/STEP.log). A line says when a step starts and how it ends;
+a failed step is named with the end of its log, and the steps that need it
+do not run. At the end a table gives each step's wall time and the CPU time
+of all its processes, and the whole run's time.
+Usage: python3 scripts/test_steps.py [STEP...]   (all steps by default; a
+step named runs with the steps it needs)"""
+import dataclasses
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+LOGS = ROOT / "build" / "test-logs"
+LOG_TAIL_LINES = 40
+
+
+@dataclasses.dataclass
+class Step:
+    name: str
+    command: list
+    needs: tuple = ()
+
+
+def workflow(preset):
+    return Step(preset, ["cmake", "--workflow", "--preset", preset])
+
+
+# In the order in which ready steps start: the longest first, so that the
+# short ones fill the gaps at the end. The release's own checks wait for
+# the release; the reproducibility check compares the workflows' programs
+# and the release with a second build of its own.
+STEPS = [
+    workflow("sanitize"),
+    workflow("linux-arm64"),
+    Step("packages", ["scripts/check-packages.sh"]),
+    workflow("windows"),
+    workflow("default"),
+    Step("reproducible", ["scripts/check-reproducible.sh", "--release-is-current"],
+         ("packages", "default", "clang", "linux-arm64", "windows")),
+    Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
+    Step("image", ["scripts/check-image.sh"], ("packages",)),
+    Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
+    workflow("clang"),
+    workflow("dynamic"),
+    Step("licenses", ["reuse", "lint", "--quiet"]),
+]
+
+# Steps that mostly wait (on a registry, an emulator's start-up, a linker)
+# leave a core free now and then: one more step than there are cores keeps
+# both busy.
+PARALLEL_STEPS = (os.cpu_count() or 1) + 1
+
+
+@dataclasses.dataclass
+class Outcome:
+    status: str = "not run"
+    wall: float = 0.0
+    cpu: float = 0.0
+
+
+def selected(names):
+    by_name = {step.name: step for step in STEPS}
+    unknown = [name for name in names if name not in by_name]
+    if unknown:
+        sys.exit(f"unknown steps: {' '.join(unknown)}; the steps are: {' '.join(by_name)}")
+    wanted, pending = set(), list(names or by_name)
+    while pending:
+        name = pending.pop()
+        if name not in wanted:
+            wanted.add(name)
+            pending.extend(by_name[name].needs)
+    return [step for step in STEPS if step.name in wanted]
+
+
+def tail(path):
+    lines = path.read_text(errors="replace").splitlines()
+    return "\n".join("    " + line for line in lines[-LOG_TAIL_LINES:])
+
+
+def run(steps):
+    LOGS.mkdir(parents=True, exist_ok=True)
+    outcomes = {step.name: Outcome() for step in steps}
+    waiting, running = list(steps), {}   # running: pid -> (step, start time)
+    started = time.monotonic()
+
+    def stop_all(signum, frame):
+        for pid in running:
+            os.killpg(pid, signal.SIGTERM)
+        sys.exit(128 + signum)
+    signal.signal(signal.SIGINT, stop_all)
+    signal.signal(signal.SIGTERM, stop_all)
+
+    while waiting or running:
+        for step in list(waiting):
+            needs = [outcomes[name].status for name in step.needs]
+            if any(status in ("failed", "skipped") for status in needs):
+                waiting.remove(step)
+                outcomes[step.name].status = "skipped"
+                print(f"== {step.name}: skipped, since a step it needs failed", flush=True)
+            elif len(running) < PARALLEL_STEPS and all(status == "passed" for status in needs):
+                waiting.remove(step)
+                with open(LOGS / f"{step.name}.log", "wb") as log:
+                    process = subprocess.Popen(step.command, cwd=ROOT, stdin=subprocess.DEVNULL, stdout=log,
+                                               stderr=subprocess.STDOUT, start_new_session=True)
+                running[process.pid] = (step, time.monotonic())
+                print(f"== {step.name}: started ({' '.join(step.command)})", flush=True)
+        if not running:
+            continue
+        pid, status, usage = os.wait4(-1, 0)
+        if pid not in running:
+            continue
+        step, start = running.pop(pid)
+        outcome = outcomes[step.name]
+        outcome.wall = time.monotonic() - start
+        outcome.cpu = usage.ru_utime + usage.ru_stime
+        outcome.status = "passed" if os.waitstatus_to_exitcode(status) == 0 else "failed"
+        log = LOGS / f"{step.name}.log"
+        if outcome.status == "passed":
+            print(f"== {step.name}: passed in {outcome.wall:.0f} s", flush=True)
+        else:
+            print(f"== {step.name}: FAILED after {outcome.wall:.0f} s; the end of {log.relative_to(ROOT)}:\n"
+                  f"{tail(log)}", flush=True)
+
+    total = time.monotonic() - started
+    print(f"\n{'step':<14}{'result':>9}{'wall s':>9}{'CPU s':>9}")
+    for step in steps:
+        outcome = outcomes[step.name]
+        print(f"{step.name:<14}{outcome.status:>9}{outcome.wall:>9.0f}{outcome.cpu:>9.0f}")
+    print(f"{'all':<14}{'':>9}{total:>9.0f}{sum(o.cpu for o in outcomes.values()):>9.0f}"
+          f"   ({PARALLEL_STEPS} steps at a time, {os.cpu_count()} cores; logs in {LOGS.relative_to(ROOT)})")
+    failed = [name for name, outcome in outcomes.items() if outcome.status != "passed"]
+    if failed:
+        print(f"not passed: {' '.join(failed)}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(run(selected(sys.argv[1:])))
