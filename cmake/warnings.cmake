@@ -26,10 +26,7 @@ function(az_reproducible target)
   endif()
 endfunction()
 
-# The sanitizers' runtimes are linked in where the compiler can (GCC): a
-# sanitized az then starts without loading them, a third faster, which the
-# thousands of starts of the tests feel.
 if(AZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined $<$<CXX_COMPILER_ID:GNU>:-static-libasan> $<$<CXX_COMPILER_ID:GNU>:-static-libubsan>)
+  add_link_options(-fsanitize=address,undefined)
 endif()

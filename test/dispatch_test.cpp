@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 namespace az_test {
 namespace {
@@ -139,8 +140,8 @@ TEST(Dispatch, ProgramNameIsNotExamined)
 }
 
 // The seeded vectors are checked in shards, which parallel tests share. Each
-// start under Wine costs about 0.1 s, so Windows checks the first shard: 300
-// of the same 3,000 vectors.
+// start under Wine costs about 0.1 s, so Windows checks the first shard: a
+// tenth of the same 3,000 vectors.
 constexpr int near_miss_count = 3000;
 constexpr int near_miss_shards = 10;
 #ifdef _WIN32
@@ -195,12 +196,15 @@ std::vector<std::string> near_miss(std::mt19937 &random)
 
 class NearMisses : public testing::TestWithParam<int> {};
 
+// About half of the vectors drawn are drawn again later: each is checked
+// once, in the shard of its first draw.
 TEST_P(NearMisses, GetTheTablesAnswer)
 {
 	std::mt19937 random(20261215);
+	std::set<std::vector<std::string>> drawn;
 	for (int i = 0; i < near_miss_count; i++) {
 		std::vector<std::string> words = near_miss(random);
-		if (i % near_miss_shards == GetParam()) {
+		if (drawn.insert(words).second && i % near_miss_shards == GetParam()) {
 			ASSERT_TRUE(answers_as_the_table_says(words)) << "near miss " << i;
 		}
 	}

@@ -1,9 +1,25 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# The test libraries, strace, and how a test of another platform runs here:
+# How the test programs are built; the test libraries, strace, and how a
+# test of another platform runs here:
 # Windows programs under Wine through the build tree's wine-run, with one
 # wineserver for the whole run (tests that need it take ${test_properties}),
 # and programs of another CPU under qemu's user-mode emulator.
+
+# A test program is a unity build of a few files at a time, optimized no
+# further than -O1 whatever az's build type: its time goes into starting az,
+# and so it compiles in about half the time, the most under the cross
+# compilers.
+function(az_test_program target)
+  az_strict_warnings(${target})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
+  az_light_optimization(${target})
+endfunction()
+function(az_light_optimization target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
 
 if(CMAKE_CROSSCOMPILING)
   # Debian ships GoogleTest as sources for other toolchains; nlohmann-json is
@@ -13,6 +29,8 @@ if(CMAKE_CROSSCOMPILING)
   az_require_for_tests(AZ_GOOGLETEST_SOURCES "GoogleTest's sources" googletest)
   set(INSTALL_GTEST OFF)
   add_subdirectory(${AZ_GOOGLETEST_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  az_light_optimization(gtest)
+  az_light_optimization(gtest_main)
   find_path(AZ_JSON_INCLUDE_DIR nlohmann/json.hpp NO_CMAKE_FIND_ROOT_PATH)
   az_require_for_tests(AZ_JSON_INCLUDE_DIR nlohmann-json nlohmann-json3-dev)
   file(COPY ${AZ_JSON_INCLUDE_DIR}/nlohmann DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/json-include)
