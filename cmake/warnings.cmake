@@ -26,7 +26,10 @@ function(az_reproducible target)
   endif()
 endfunction()
 
+# GCC links the sanitizers' runtimes into each program, which then starts
+# in two thirds of the CPU time: the tests start a sanitized az 2,000 times.
 if(AZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined $<$<CXX_COMPILER_ID:GNU>:-static-libasan>
+    $<$<CXX_COMPILER_ID:GNU>:-static-libubsan>)
 endif()

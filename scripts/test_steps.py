@@ -39,16 +39,16 @@ def workflow(preset):
 STEPS = [
     workflow("sanitize"),
     workflow("linux-arm64"),
-    Step("packages", ["scripts/check-packages.sh"]),
     workflow("windows"),
+    Step("packages", ["scripts/check-packages.sh"]),
     workflow("default"),
+    workflow("clang"),
     Step("reproducible", ["scripts/check-reproducible.sh", "--release-is-current"],
          ("packages", "default", "clang", "linux-arm64", "windows")),
+    workflow("dynamic"),
     Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
     Step("image", ["scripts/check-image.sh"], ("packages",)),
     Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
-    workflow("clang"),
-    workflow("dynamic"),
     Step("licenses", ["reuse", "lint", "--quiet"]),
 ]
 
