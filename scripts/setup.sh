@@ -22,7 +22,7 @@ fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
-    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv twine)
+    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv twine python3-unicorn)
   # Some Node.js packages bring npm with them, and Debian's npm would conflict with them.
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -4,20 +4,57 @@
 # its imports or ELF shape, the C library and start files the linker put
 # into it, the notices of those, and the manual page.
 
-# Everything az's code could use to reach beyond its command line (getenv,
-# environ, a file, another process) is a symbol that it takes from outside:
-# exactly the two calls it makes may be there. A sanitized build is left
-# out, since the sanitizers' instrumentation takes a set of runtime symbols
-# of its own that changes with the compiler.
+# What az's own objects can reach beyond its command line by themselves:
+# their global symbols must be exactly the entry point and the two calls it
+# makes (getenv, environ, a file or another process is a symbol more, and a
+# common symbol one that the linker binds elsewhere), and their machine code
+# may make no system call, use no thread or segment register, read no
+# counter, address no fixed location and call or jump indirectly only
+# through those imports. A sanitized build is left out, since the
+# sanitizers' instrumentation takes a set of runtime symbols and calls of
+# its own that changes with the compiler. Each check is also run on planted
+# faults (test/planted), one of each kind, and must refuse each.
 if(NOT AZ_SANITIZE)
   if(WIN32)
     set(allowed_symbols __imp_GetStdHandle __imp_WriteFile)
+    set(entry_point wmain)
   else()
     set(allowed_symbols signal write)
+    set(entry_point main)
   endif()
-  add_test(NAME az_code_takes_only_its_calls_from_outside
-    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:az>" "-DALLOWED=${allowed_symbols}"
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/check_undefined_symbols.cmake)
+  string(JOIN "," allowed_list ${allowed_symbols})
+  set(check_machine_code ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_machine_code.py ${CMAKE_OBJDUMP}
+    ${allowed_list})
+  add_test(NAME az_code_defines_main_and_takes_only_its_calls
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:az>" -DDEFINED=${entry_point}
+      "-DALLOWED=${allowed_symbols}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_global_symbols.cmake)
+  add_test(NAME az_machine_code_reaches_nothing_by_itself COMMAND ${check_machine_code} $<TARGET_OBJECTS:az>)
+
+  # What each check says when it refuses the fault, and only then.
+  set(symbol_faults common_environment "has common symbols: __environ"
+    environment_variable "takes from outside: [^;]*getenv" other_definition "defines: helper main;")
+  set(machine_code_faults system_call ": makes a system call" thread_register ": uses a (segment or thread|system) register"
+    time_counter ": (reads a time or performance counter|uses a system register)"
+    fixed_address ": addresses a fixed absolute location" indirect_call ": makes an indirect call or jump")
+  foreach(kind symbol machine_code)
+    set(faults ${${kind}_faults})
+    while(faults)
+      list(POP_FRONT faults fault refusal)
+      add_library(planted_${fault} OBJECT planted/${fault}.c)
+      if(kind STREQUAL "symbol")
+        add_test(NAME symbols_check_refuses_planted_${fault}
+          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:planted_${fault}>" -DDEFINED=main
+            "-DALLOWED=${allowed_symbols}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_global_symbols.cmake)
+        set(test symbols_check_refuses_planted_${fault})
+      else()
+        add_test(NAME machine_code_check_refuses_planted_${fault}
+          COMMAND ${check_machine_code} $<TARGET_OBJECTS:planted_${fault}>)
+        set(test machine_code_check_refuses_planted_${fault})
+      endif()
+      set_tests_properties(${test} PROPERTIES PASS_REGULAR_EXPRESSION "${refusal}")
+    endwhile()
+  endforeach()
+  target_compile_options(planted_common_environment PRIVATE -fcommon)
 endif()
 
 if(WIN32 AND AZ_STATIC)
@@ -48,6 +85,43 @@ if(AZ_LIBC STREQUAL "musl")
   add_test(NAME az_links_musl_and_no_other_runtime
     COMMAND ${CMAKE_COMMAND} -DMAP=${AZ_LINK_MAP} -DMUSL_LIBC=${AZ_MUSL_LIBC}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/check_musl_link.cmake)
+endif()
+
+# What az's own instructions touch as it runs, watched in an emulator of the
+# CPU (Unicorn) for a static musl build: every access must lie in az's own
+# sections, its stack frames or the argument vector and its strings, never
+# in the environment, the auxiliary vector or the vDSO. Two planted programs
+# that find the environment past the argument vector, and the program's
+# path past that, must be refused.
+if(AZ_LIBC STREQUAL "musl")
+  set(AZ_UNICORN_PYTHON "" CACHE FILEPATH "A Python 3 that has the Unicorn CPU emulator (python3-unicorn)")
+  if(NOT AZ_UNICORN_PYTHON)
+    foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+      execute_process(COMMAND ${candidate} -c "import unicorn" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+      if(status EQUAL 0)
+        set(AZ_UNICORN_PYTHON ${candidate} CACHE FILEPATH "" FORCE)
+        break()
+      endif()
+    endforeach()
+  endif()
+  az_require_for_tests(AZ_UNICORN_PYTHON "the Unicorn CPU emulator for Python" python3-unicorn)
+  set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/watch_memory.py)
+  set(watch_cases ${CMAKE_CURRENT_SOURCE_DIR}/watch_cases.json)
+  add_test(NAME az_instructions_touch_only_their_own_memory_and_arguments
+    COMMAND ${watch} $<TARGET_FILE:az> ${AZ_LINK_MAP} ${watch_cases} $<TARGET_OBJECTS:az>)
+  foreach(fault_region environment_past_argv:environment program_path:auxiliary)
+    string(REGEX REPLACE ":.*" "" fault ${fault_region})
+    string(REGEX REPLACE ".*:" "" region ${fault_region})
+    add_executable(planted_${fault} planted/${fault}.cpp)
+    az_program(planted_${fault})
+    az_link_musl(planted_${fault} linked)
+    set_target_properties(planted_${fault} PROPERTIES LINKER_LANGUAGE C)
+    get_target_property(map planted_${fault} AZ_LINK_MAP)
+    add_test(NAME memory_watch_refuses_planted_${fault}
+      COMMAND ${watch} $<TARGET_FILE:planted_${fault}> ${map} ${watch_cases} $<TARGET_OBJECTS:planted_${fault}>)
+    set_tests_properties(memory_watch_refuses_planted_${fault} PROPERTIES
+      PASS_REGULAR_EXPRESSION "reads [0-9]+ bytes at 0x[0-9a-f]+, in the ${region}")
+  endforeach()
 endif()
 
 # The notices of what the linker put into az; a build that links another

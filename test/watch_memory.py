@@ -1,0 +1,279 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""Runs a static Linux az (x86-64 or arm64) instruction by instruction
+under the Unicorn CPU emulator, in a process image laid out as the kernel
+lays it out (argument vector, environment, auxiliary vector, a vDSO page),
+and watches every memory access that an instruction of az's own code makes:
+each must lie in az's own sections, in its own stack frames (below the
+stack pointer at main's entry, and the return address there), in the
+argument vector or in one of its strings. The environment, the auxiliary
+vector, the vDSO, the C library's data and the program's other sections are
+out of bounds. The system calls must be exactly those given for each case,
+and standard output the bytes given.
+
+The linker's map tells which sections are az's own (those of the object
+files given) and where main is, since the program itself is stripped.
+Usage: watch_memory.py PROGRAM MAP CASES.json OBJECT...
+CASES.json: [{"words": [...], "output": "...", "calls": ["rt_sigaction", "write"]}, ...]
+"""
+import json
+import re
+import struct
+import sys
+
+import unicorn
+from unicorn import arm64_const, x86_const
+
+PAGE = 0x1000
+STACK_TOP = 0x7ffffffff000
+STACK_SIZE = 0x100000
+VDSO = 0x7ffff7ffd000
+# The environment that az must not read, and the vDSO that it must not call.
+ENVIRONMENT = ["HOME=/root", "PATH=/usr/bin:/bin", "AZ_SECRET=do not read", "LANG=C.UTF-8"]
+OWN_FRAMES_LIMIT = 0x10000  # how far below main's stack pointer its own frames may reach
+
+AT = {"NULL": 0, "PHDR": 3, "PHENT": 4, "PHNUM": 5, "PAGESZ": 6, "ENTRY": 9, "UID": 11, "EUID": 12, "GID": 13,
+      "EGID": 14, "PLATFORM": 15, "HWCAP": 16, "SECURE": 23, "RANDOM": 25, "EXECFN": 31, "SYSINFO_EHDR": 33}
+
+ARCHES = {
+    62: dict(name="x86-64", platform="x86_64", mode=(unicorn.UC_ARCH_X86, unicorn.UC_MODE_64),
+             pc=x86_const.UC_X86_REG_RIP, sp=x86_const.UC_X86_REG_RSP, number=x86_const.UC_X86_REG_RAX,
+             arguments=[x86_const.UC_X86_REG_RDI, x86_const.UC_X86_REG_RSI, x86_const.UC_X86_REG_RDX],
+             result=x86_const.UC_X86_REG_RAX, return_slot=8,
+             calls={1: "write", 13: "rt_sigaction", 60: "exit", 158: "arch_prctl", 218: "set_tid_address",
+                    231: "exit_group"}),
+    183: dict(name="arm64", platform="aarch64", mode=(unicorn.UC_ARCH_ARM64, unicorn.UC_MODE_ARM),
+              pc=arm64_const.UC_ARM64_REG_PC, sp=arm64_const.UC_ARM64_REG_SP, number=arm64_const.UC_ARM64_REG_X8,
+              arguments=[arm64_const.UC_ARM64_REG_X0, arm64_const.UC_ARM64_REG_X1, arm64_const.UC_ARM64_REG_X2],
+              result=arm64_const.UC_ARM64_REG_X0, return_slot=0,
+              calls={64: "write", 93: "exit", 94: "exit_group", 96: "set_tid_address", 134: "rt_sigaction"}),
+}
+
+
+class Refused(Exception):
+    pass
+
+
+def own_sections(map_path, objects):
+    """The address ranges of the sections that the map gives to the objects,
+    and main's address."""
+    ranges, main, own = [], None, False
+    text = open(map_path, encoding="utf-8", errors="replace").read()
+    text = text[text.index("Linker script and memory map"):]
+    # An input section's name may stand on a line of its own, before its address, size and object.
+    entry = re.compile(r"^ (?:\S+)?\s+0x([0-9a-f]+)\s+0x([0-9a-f]+) (\S.*)$")
+    symbol = re.compile(r"^\s+0x([0-9a-f]+)\s+([A-Za-z_]\w*)$")
+    for line in text.splitlines():
+        match = entry.match(line)
+        if match:
+            start, size, name = int(match[1], 16), int(match[2], 16), match[3].strip()
+            own = any(obj.endswith("/" + name) or obj == name for obj in objects)
+            if own and start and size:
+                ranges.append((start, start + size))
+            continue
+        match = symbol.match(line)
+        if match and own and match[2] == "main":
+            main = int(match[1], 16)
+    if not ranges or main is None:
+        raise Refused(f"{map_path} names no section of {' '.join(objects)}, or no main")
+    return ranges, main
+
+
+class Process:
+    def __init__(self, program, own, main, words):
+        data = open(program, "rb").read()
+        if data[:4] != b"\x7fELF" or data[4] != 2:
+            raise Refused(f"{program} is not a 64-bit ELF program")
+        (kind, machine, _, entry, phoff, _, _, _, phentsize, phnum) = struct.unpack_from("<HHIQQQIHHH", data, 16)
+        if kind != 2 or machine not in ARCHES:
+            raise Refused(f"{program} is not a static executable for x86-64 or arm64")
+        self.arch = ARCHES[machine]
+        self.uc = unicorn.Uc(*self.arch["mode"])
+        self.main = main
+        self.output, self.calls, self.faults = b"", [], []
+        self.main_sp = None
+        self.status = None
+        self.words = ["az", *words]
+
+        phdr, loaded = None, []
+        for index in range(phnum):
+            p_type, flags, offset, vaddr, _, filesz, memsz, _ = struct.unpack_from(
+                "<IIQQQQQQ", data, phoff + index * phentsize)
+            if p_type == 3:
+                raise Refused(f"{program} has a program interpreter: only static programs are watched")
+            if p_type == 6:
+                phdr = vaddr
+            if p_type != 1:
+                continue
+            start, end = vaddr & ~(PAGE - 1), (vaddr + memsz + PAGE - 1) & ~(PAGE - 1)
+            self.uc.mem_map(start, end - start, unicorn.UC_PROT_ALL)
+            loaded.append((vaddr, vaddr + memsz))
+            self.uc.mem_write(vaddr, data[offset:offset + filesz])
+            if phdr is None and offset == 0:
+                phdr = vaddr + phoff
+        # Sections that are not loaded (comments, notes) have no address in the process.
+        self.own = [(s, e) for s, e in own if any(ls <= s and e <= le for ls, le in loaded)]
+        self.uc.mem_map(VDSO, PAGE, unicorn.UC_PROT_READ | unicorn.UC_PROT_EXEC)
+        self.uc.mem_write(VDSO, b"\x7fELF")
+        self.uc.mem_map(STACK_TOP - STACK_SIZE, STACK_SIZE, unicorn.UC_PROT_READ | unicorn.UC_PROT_WRITE)
+        self.lay_out_stack(entry, phdr, phentsize, phnum)
+        if machine == 183:
+            self.uc.reg_write(arm64_const.UC_ARM64_REG_CPACR_EL1, 0x300000)  # floating point and SIMD on
+        self.uc.reg_write(self.arch["pc"], entry)
+
+        self.uc.hook_add(unicorn.UC_HOOK_MEM_READ | unicorn.UC_HOOK_MEM_WRITE | unicorn.UC_HOOK_MEM_FETCH,
+                         self.on_access)
+        self.uc.hook_add(unicorn.UC_HOOK_CODE, self.on_main, begin=main, end=main)
+        if machine == 62:
+            self.uc.hook_add(unicorn.UC_HOOK_INSN, self.on_call, arg1=x86_const.UC_X86_INS_SYSCALL)
+        else:
+            self.uc.hook_add(unicorn.UC_HOOK_INTR, self.on_call)
+        self.entry = entry
+
+    def lay_out_stack(self, entry, phdr, phentsize, phnum):
+        """As the kernel does: the strings at the top, then the random bytes,
+        the auxiliary vector, the environment and the argument vector."""
+        top = STACK_TOP
+        strings = {}
+
+        def put(blob):
+            nonlocal top
+            top -= len(blob)
+            self.uc.mem_write(top, blob)
+            return top
+        strings["execfn"] = put(b"/usr/bin/az\0")
+        environment = [put(s.encode() + b"\0") for s in reversed(ENVIRONMENT)][::-1]
+        arguments = [put(w.encode("utf-8", "surrogateescape") + b"\0") for w in reversed(self.words)][::-1]
+        self.argument_strings = [(a, a + len(w.encode("utf-8", "surrogateescape")) + 1)
+                                 for a, w in zip(arguments, self.words)]
+        platform = put(self.arch["platform"].encode() + b"\0")
+        random = put(bytes(range(16)))
+        top &= ~15
+        auxv = [(AT["PHDR"], phdr), (AT["PHENT"], phentsize), (AT["PHNUM"], phnum), (AT["PAGESZ"], PAGE),
+                (AT["ENTRY"], entry), (AT["UID"], 0), (AT["EUID"], 0), (AT["GID"], 0), (AT["EGID"], 0),
+                (AT["SECURE"], 0), (AT["RANDOM"], random), (AT["PLATFORM"], platform), (AT["HWCAP"], 0),
+                (AT["EXECFN"], strings["execfn"]), (AT["SYSINFO_EHDR"], VDSO), (AT["NULL"], 0)]
+        words = [len(self.words), *arguments, 0, *environment, 0]
+        for pair in auxv:
+            words.extend(pair)
+        if len(words) % 2:
+            words.append(0)
+        image = struct.pack(f"<{len(words)}Q", *words)
+        sp = (top - len(image)) & ~15
+        self.uc.mem_write(sp, image)
+        self.uc.reg_write(self.arch["sp"], sp)
+        self.argument_vector = (sp + 8, sp + 8 + 8 * (len(self.words) + 1))
+        self.regions = [("the argument vector", *self.argument_vector),
+                        ("the environment", self.argument_vector[1], self.argument_vector[1] + 8 * (len(ENVIRONMENT) + 1)),
+                        ("the auxiliary vector", self.argument_vector[1] + 8 * (len(ENVIRONMENT) + 1), top),
+                        ("the vDSO", VDSO, VDSO + PAGE)]
+        self.regions.append(("the environment's strings", environment[0], strings["execfn"]))
+
+    def is_own_code(self, pc):
+        return any(start <= pc < end for start, end in self.own)
+
+    def allowed(self, address, size):
+        end = address + size
+        if any(start <= address and end <= stop for start, stop in self.own):
+            return True
+        if self.main_sp is not None and self.main_sp - OWN_FRAMES_LIMIT <= address and \
+                end <= self.main_sp + self.arch["return_slot"]:
+            return True
+        if self.argument_vector[0] <= address and end <= self.argument_vector[1]:
+            return True
+        return any(start <= address and end <= stop for start, stop in self.argument_strings)
+
+    def where(self, address):
+        for name, start, end in self.regions:
+            if start <= address < end:
+                return name
+        return "memory that is not az's"
+
+    def on_main(self, uc, address, size, user_data):
+        if self.main_sp is None:
+            self.main_sp = uc.reg_read(self.arch["sp"])
+
+    def on_access(self, uc, access, address, size, value, user_data):
+        pc = uc.reg_read(self.arch["pc"])
+        if access == unicorn.UC_MEM_FETCH:
+            if self.is_own_code(pc) and not self.is_own_code(address) and address >= VDSO:
+                self.faults.append(f"the instruction at {pc:#x} runs code at {address:#x}, in {self.where(address)}")
+            return
+        if self.is_own_code(pc) and not self.allowed(address, size):
+            kind = "writes" if access == unicorn.UC_MEM_WRITE else "reads"
+            self.faults.append(f"the instruction at {pc:#x} {kind} {size} bytes at {address:#x}, "
+                               f"in {self.where(address)}")
+
+    def on_call(self, uc, *arguments):
+        number = uc.reg_read(self.arch["number"])
+        name = self.arch["calls"].get(number, f"system call {number}")
+        a = [uc.reg_read(r) for r in self.arch["arguments"]]
+        result = 0
+        if name == "arch_prctl" and a[0] == 0x1002:
+            uc.reg_write(x86_const.UC_X86_REG_FS_BASE, a[1])
+        elif name == "set_tid_address":
+            result = 1
+        elif name == "write":
+            self.output += bytes(uc.mem_read(a[1], a[2]))
+            result = a[2]
+        elif name in ("exit", "exit_group"):
+            self.status = a[0]
+            uc.emu_stop()
+        elif name != "rt_sigaction":
+            result = -38  # ENOSYS
+        self.calls.append(name)
+        uc.reg_write(self.arch["result"], result & 0xffffffffffffffff)
+
+    def run(self):
+        try:
+            self.uc.emu_start(self.entry, 0, count=1_000_000)
+        except unicorn.UcError as error:
+            pc = self.uc.reg_read(self.arch["pc"])
+            self.faults.append(f"the emulator stopped at {pc:#x}: {error}")
+        if self.status is None and not self.faults:
+            self.faults.append("az did not exit within a million instructions")
+        if self.main_sp is None:
+            self.faults.append(f"main, at {self.main:#x} by the map, was never reached")
+
+
+def main(program, map_path, cases_path, objects):
+    own, entry_point = own_sections(map_path, objects)
+    cases = json.load(open(cases_path, encoding="utf-8"))
+    failed = 0
+    start_up = None
+    for case in cases:
+        process = Process(program, own, entry_point, case["words"])
+        process.run()
+        # The C library's start-up comes first, the same calls in every run; then az's own.
+        own_calls = process.calls
+        if start_up is None:
+            start_up = process.calls[:process.calls.index("set_tid_address") + 1] \
+                if "set_tid_address" in process.calls else []
+        if process.calls[:len(start_up)] == start_up:
+            own_calls = process.calls[len(start_up):]
+        expected_calls = case["calls"] + ["exit_group"]
+        problems = list(process.faults)
+        if process.output != case["output"].encode("latin-1"):
+            problems.append(f"printed {process.output!r}")
+        if own_calls != expected_calls:
+            problems.append(f"made the calls {' '.join(own_calls)}, not {' '.join(expected_calls)}")
+        if process.status != 0:
+            problems.append(f"exit status {process.status}")
+        label = " ".join(repr(w) for w in case["words"]) or "(no words)"
+        if problems:
+            failed += 1
+            print(f"az {label}:\n  " + "\n  ".join(problems[:10]))
+        else:
+            print(f"az {label}: every access of az's own code within bounds; calls: {' '.join(process.calls)}")
+    print(f"{process.arch['name']}: {len(cases) - failed} of {len(cases)} runs watched without a fault; az's own "
+          f"sections: {' '.join(f'{s:#x}-{e:#x}' for s, e in process.own)}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    try:
+        sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]))
+    except Refused as error:
+        sys.exit(f"watch_memory: {error}")
