@@ -17,6 +17,8 @@ import sys
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\s+([a-z][\w.]*)\s*(.*?)\s*$")
 RELOCATION = re.compile(r"^\s*([0-9a-f]+):\s+((?:R_|IMAGE_REL_)\w+)\s+([^\s+-]+)")
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
+# Prefixes that objdump prints before an x86-64 instruction's own mnemonic.
+PREFIXES = r"rex(\.\w+)?|lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s"
 
 X86_REGISTERS = {}
 for number, names in enumerate([
@@ -29,7 +31,8 @@ for number, names in enumerate([
 
 def operands(text):
     """The operands of an instruction, split at the commas outside parentheses and brackets."""
-    text = text.split("#", 1)[0].split("//", 1)[0].split(";", 1)[0].strip()
+    # Comments: "// ..." (arm64) and "# ..." (x86-64), where arm64's immediates start with "#".
+    text = re.sub(r"\s#\s.*$", "", text.split("//", 1)[0]).strip()
     parts, depth, current = [], 0, ""
     for c in text:
         if c in "([{":
@@ -149,6 +152,9 @@ def main(objdump, allowed, objects):
                 function, constants = entry[1], set()
                 continue
             _, mnemonic, rest, relocations, address = entry
+            while re.fullmatch(PREFIXES, mnemonic) and rest:
+                mnemonic, _, rest = rest.partition(" ")
+                rest = rest.strip()
             count += 1
             check = check_arm64 if arm64 else check_x86
             fault = check(mnemonic, operands(rest), bool(relocations), any(r in allowed for r in relocations),

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -66,9 +67,14 @@ INSTANTIATE_TEST_SUITE_P(Queries, TrailingWords,
 			 });
 
 struct Silent {
-	const char *name;
+	std::string name;
 	std::vector<std::string> words;
 };
+
+void PrintTo(const Silent &silent, std::ostream *out)
+{
+	*out << silent.name;
+}
 
 // The lookalikes matter on Windows, where a narrow C runtime would map them to ASCII.
 const Silent silent_inputs[] = {
@@ -110,7 +116,45 @@ const Silent silent_inputs[] = {
     {"accented_letter", {"versi\xc3\xb3n"}},
     {"zero_width_space", {"ver\xe2\x80\x8bsion"}},
     {"latin1_byte", {"versi\xf3n"}},
+    // Code units whose low byte is a letter of the table, or 0, where a narrowing
+    // comparison of UTF-16 would take them for it: U+0176 and U+0165, U+0100 at the end,
+    // and U+7665, whose high byte is "v" and low byte "e".
+    {"low_byte_v", {"\xc5\xb6" "ersion"}},
+    {"low_byte_e", {"v\xc5\xa5" "rsion"}},
+    {"low_byte_nul_at_end", {"version\xc4\x80"}},
+    {"high_byte_v", {"v\xe7\x99\xa5" "rsion"}},
+    {"low_byte_s_in_show", {"account", "\xc5\xb3" "how"}},
+    {"low_byte_nul_after_show", {"account", "show\xc4\x80"}},
 };
+
+// Control bytes at the start, inside and at the end of each word of the
+// table: a carriage return as a script with Windows line endings passes it,
+// a line feed, a tab, and the others.
+std::vector<Silent> control_byte_inputs()
+{
+	static const std::vector<std::pair<const char *, std::string>> controls = {
+	    {"carriage_return", "\r"}, {"line_feed", "\n"}, {"tab", "\t"}, {"start_of_heading", "\x01"},
+	    {"escape", "\x1b"}, {"delete", "\x7f"}, {"crlf", "\r\n"}};
+	static const std::vector<std::pair<std::vector<std::string>, size_t>> words = {
+	    {{"version"}, 0}, {{"account", "show"}, 0}, {{"account", "show"}, 1}, {{"account", "get-access-token"}, 1}};
+	std::vector<Silent> inputs;
+	for (const auto &[control_name, control] : controls) {
+		for (const auto &[table_words, changed] : words) {
+			const std::string &word = table_words[changed];
+			const std::pair<const char *, std::string> places[] = {
+			    {"start", control + word}, {"inside", word.substr(0, 3) + control + word.substr(3)}, {"end", word + control}};
+			for (const auto &[place, changed_word] : places) {
+				std::vector<std::string> line = table_words;
+				line[changed] = changed_word;
+				std::string name = std::string(control_name) + "_" + place + "_of_" + table_words[changed] +
+						   (changed ? "_after_" + table_words[0] : "");
+				std::replace(name.begin(), name.end(), '-', '_');
+				inputs.push_back({name, line});
+			}
+		}
+	}
+	return inputs;
+}
 
 class SilentInputs : public testing::TestWithParam<Silent> {};
 
@@ -120,7 +164,9 @@ TEST_P(SilentInputs, PrintNothingAndExitZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SilentInputs, testing::ValuesIn(silent_inputs),
-			 [](const auto &test_case) { return std::string(test_case.param.name); });
+			 [](const auto &test_case) { return test_case.param.name; });
+INSTANTIATE_TEST_SUITE_P(ControlBytes, SilentInputs, testing::ValuesIn(control_byte_inputs()),
+			 [](const auto &test_case) { return test_case.param.name; });
 
 TEST(Dispatch, EmptyArgumentVectorIsSilent)
 {
@@ -137,6 +183,51 @@ TEST(Dispatch, ProgramNameIsNotExamined)
 		launch.argv = {name};
 		EXPECT_EQ(run(launch).out, "") << name;
 	}
+}
+
+// A launch of the program at the path, with word 0 and the words; a
+// program of another CPU runs under the emulator.
+Launch started_as(const std::string &program, const std::string &name, const std::vector<std::string> &words)
+{
+	Launch launch = emulated() ? Launch{AZ_EMULATOR, {"qemu", "-0", name, program}} : Launch{program, {name}};
+	launch.argv.insert(launch.argv.end(), words.begin(), words.end());
+	return launch;
+}
+
+// Copies and links of az under the names of the table's words, and az
+// started by another program that replaces itself with it, answer the
+// same: the name and the path it is started under play no part.
+TEST(Dispatch, AnswersTheSameUnderOtherNames)
+{
+	std::filesystem::path directory = temporary_path("az names");
+	std::filesystem::create_directories(directory);
+	std::string suffix = std::filesystem::path(AZ_FILE_NAME).extension().string();
+	std::vector<std::string> programs;
+	for (const char *name : {"version", "account"}) {
+		std::filesystem::copy_file(az_path(), directory / (name + suffix));
+		programs.push_back((directory / (name + suffix)).string());
+	}
+#ifndef _WIN32
+	std::filesystem::create_symlink(az_path(), directory / "show");
+	programs.push_back((directory / "show").string());
+#endif
+	for (const std::string &program : programs) {
+		for (const Query &query : queries) {
+			EXPECT_TRUE(answered(run(started_as(program, program, query.words)), query.output)) << program;
+			EXPECT_TRUE(answered(run(started_as(program, "az", query.words)), query.output)) << program;
+		}
+		EXPECT_TRUE(answered(run(started_as(program, program, {})), "")) << program;
+		EXPECT_TRUE(answered(run(started_as(program, program, {"show"})), "")) << program;
+	}
+#ifndef _WIN32
+	for (const Query &query : queries) {
+		Launch direct = started_as(az_path(), az_path(), query.words);
+		Launch launch("/usr/bin/env", {"env", direct.program});
+		launch.argv.insert(launch.argv.end(), direct.argv.begin() + 1, direct.argv.end());
+		EXPECT_TRUE(answered(run(launch), query.output)) << "started by env";
+	}
+#endif
+	std::filesystem::remove_all(directory);
 }
 
 // The seeded vectors are checked in shards, which parallel tests share. Each
@@ -156,7 +247,7 @@ std::vector<std::string> near_miss(std::mt19937 &random)
 {
 	static const std::vector<std::vector<std::string>> bases = {
 	    {"version"}, {"account", "show"}, {"account", "get-access-token"}, {"account"}, {"show"}};
-	static const std::string letters = "abcdefghijklmnopqrstuvwxyzAZ-_ .\t";
+	static const std::string letters = "abcdefghijklmnopqrstuvwxyzAZ-_ .\t\r\n\x01\x7f";
 	auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
 
 	std::vector<std::string> words = bases[pick(bases.size())];

@@ -60,7 +60,10 @@ TEST(QuotedWords, RandomWordsKeepTheirMeaning)
 {
 	const std::vector<std::string> pieces = {
 	    "version", "account", "show", "get-access-token", " ", "\t", "\"", "\\", "\\\\\"", "a", "-",
-	    "\xc3\xa9", "\xef\xbd\x96", "\xe2\x80\x91", "\xf0\x9f\x98\x80", ""};
+	    "\xc3\xa9", "\xef\xbd\x96", "\xe2\x80\x91", "\xf0\x9f\x98\x80", "",
+	    // UTF-16 code units whose low or high byte is a letter of the table, or 0: U+0176,
+	    // U+0165, U+0100, U+7665, U+7300.
+	    "\xc5\xb6", "\xc5\xa5", "\xc4\x80", "\xe7\x99\xa5", "\xe7\x8c\x80"};
 	std::mt19937 random(15122026);
 	auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
 	for (int i = 0; i < 100; i++) {
