@@ -32,30 +32,31 @@ def workflow(preset):
     return Step(preset, ["cmake", "--workflow", "--preset", preset])
 
 
-# In the order in which ready steps start: the longest first, so that the
-# short ones fill the gaps at the end. The release's own checks wait for
-# the release; the reproducibility check compares the workflows' programs
-# and the release with a second build of its own.
+# In the order in which ready steps start: the release first, so that its
+# checks, which mostly wait on a registry or a container engine, can fill
+# the gaps of the long builds; then the longest builds first, so that the
+# short ones fill the end. The reproducibility check compares the
+# workflows' programs and the release with a second build of its own.
 STEPS = [
+    Step("packages", ["scripts/check-packages.sh"]),
     workflow("sanitize"),
     workflow("linux-arm64"),
     workflow("windows"),
-    Step("packages", ["scripts/check-packages.sh"]),
-    workflow("default"),
-    workflow("clang"),
-    Step("reproducible", ["scripts/check-reproducible.sh", "--release-is-current"],
-         ("packages", "default", "clang", "linux-arm64", "windows")),
-    workflow("dynamic"),
     Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
     Step("image", ["scripts/check-image.sh"], ("packages",)),
+    workflow("default"),
+    workflow("clang"),
+    workflow("dynamic"),
+    Step("reproducible", ["scripts/check-reproducible.sh", "--release-is-current"],
+         ("packages", "default", "clang", "linux-arm64", "windows")),
     Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
     Step("licenses", ["reuse", "lint", "--quiet"]),
 ]
 
 # Steps that mostly wait (on a registry, an emulator's start-up, a linker)
-# leave a core free now and then: one more step than there are cores keeps
-# both busy.
-PARALLEL_STEPS = (os.cpu_count() or 1) + 1
+# leave the cores idle now and then: two more steps than there are cores
+# keep them busy.
+PARALLEL_STEPS = (os.cpu_count() or 1) + 2
 
 
 @dataclasses.dataclass
