@@ -50,7 +50,7 @@ STEPS = [
     Step("reproducible", ["scripts/check-reproducible.sh", "--release-is-current"],
          ("packages", "default", "clang", "linux-arm64", "windows")),
     Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
-    Step("licenses", ["reuse", "lint", "--quiet"]),
+    Step("licenses", ["reuse", "lint"]),
 ]
 
 # Steps that mostly wait (on a registry, an emulator's start-up, a linker)
@@ -82,7 +82,7 @@ def selected(names):
 
 def tail(path):
     lines = path.read_text(errors="replace").splitlines()
-    return "\n".join("    " + line for line in lines[-LOG_TAIL_LINES:])
+    return "\n".join("    " + line for line in lines[-LOG_TAIL_LINES:]) or "    (the log is empty)"
 
 
 def run(steps):
