@@ -1,8 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# What each build of az is: the symbols its own code takes from outside,
-# its imports or ELF shape, the C library and start files the linker put
-# into it, the notices of those, and the manual page.
+# What each build of az is: the symbols and the machine code of its own
+# objects, what its instructions touch as it runs, its imports or ELF shape,
+# the C library and start files the linker put into it, the notices of
+# those, and the manual page.
 
 # What az's own objects can reach beyond its command line by themselves:
 # their global symbols must be exactly the entry point and the two calls it
