@@ -6,9 +6,10 @@
 # fresh virtual environment offline from dist/, and its bin/az is the
 # release's az, byte for byte, and answers; pip download chooses each wheel
 # for its platforms (glibc and musl alike) and none for another platform.
-# npm: the packages are published to a registry started here on a free
-# port of 127.0.0.1 (verdaccio, from the npm registry, with its storage in
-# build/), a fresh project adds az-stand-in with npm install --save-dev,
+# npm: the packages are published to a registry started here on a port
+# of 127.0.0.1 that the kernel chooses (verdaccio, from the npm registry,
+# with its storage in build/), a fresh project adds az-stand-in with npm
+# install --save-dev,
 # and npm test runs a test that starts az from the PATH and checks the
 # bytes; node_modules/.bin/az is the release's az itself.
 # Usage: scripts/check-ecosystems.sh   (after scripts/package.sh)
@@ -69,7 +70,6 @@ echo "== npm: the packages published to a registry on 127.0.0.1"
 mkdir -p "$work/registry"
 cp test/ecosystems/registry/package.json test/ecosystems/registry/package-lock.json "$work/registry/"
 (cd "$work/registry" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat >"$work/registry/config.yaml" <<CONF
 storage: $work/registry/storage
 auth:
@@ -83,15 +83,39 @@ packages:
     publish: \$anonymous
 log: {type: stdout, format: pretty, level: warn}
 CONF
-"$work/registry/node_modules/.bin/verdaccio" --config "$work/registry/config.yaml" --listen "127.0.0.1:$port" \
+# The registry takes a port that the kernel chooses, which no other step
+# can take between a choice and the bind, and names it nowhere: it is read
+# from the kernel's table of listening sockets, the one of the registry's.
+"$work/registry/node_modules/.bin/verdaccio" --config "$work/registry/config.yaml" --listen 127.0.0.1:0 \
   >"$work/registry/log" 2>&1 &
 registry=$!
-url=http://127.0.0.1:$port/
+listening_port() {
+  python3 - "$registry" <<'PY'
+import os, sys
+sockets = set()
+for fd in os.listdir(f"/proc/{sys.argv[1]}/fd"):
+    try:
+        target = os.readlink(f"/proc/{sys.argv[1]}/fd/{fd}")
+    except OSError:
+        continue
+    if target.startswith("socket:["):
+        sockets.add(target[len("socket:["):-1])
+for line in open("/proc/net/tcp").read().splitlines()[1:]:
+    fields = line.split()
+    if fields[3] == "0A" and fields[9] in sockets:  # 0A: listening
+        print(int(fields[1].split(":")[1], 16))
+        break
+PY
+}
+port=''
 for _ in $(seq 100); do
-  ! curl -sf "${url}-/ping" >/dev/null || break
   kill -0 "$registry" 2>/dev/null || failed "the registry did not start: $(cat "$work/registry/log")"
+  port=$(listening_port)
+  [ -z "$port" ] || ! curl -sf "http://127.0.0.1:$port/-/ping" >/dev/null || break
   sleep 0.2
 done
+[ -n "$port" ] || failed "the registry listens on no port: $(cat "$work/registry/log")"
+url=http://127.0.0.1:$port/
 curl -sf "${url}-/ping" >/dev/null || failed "the registry does not answer: $(cat "$work/registry/log")"
 # The registry takes anonymous packages; npm wants a token all the same.
 printf '//127.0.0.1:%s/:_authToken=loopback\nregistry=%s\n' "$port" "$url" >"$work/npmrc"
