@@ -9,9 +9,8 @@
 # npm: the packages are published to a registry started here on a port
 # of 127.0.0.1 that the kernel chooses (verdaccio, from the npm registry,
 # with its storage in build/), a fresh project adds az-stand-in with npm
-# install --save-dev,
-# and npm test runs a test that starts az from the PATH and checks the
-# bytes; node_modules/.bin/az is the release's az itself.
+# install --save-dev, and npm test runs a test that starts az from the PATH
+# and checks the bytes; node_modules/.bin/az is the release's az itself.
 # Usage: scripts/check-ecosystems.sh   (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
