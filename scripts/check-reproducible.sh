@@ -8,12 +8,26 @@
 # (those of the workflows, where they ran: az is brought up to date in
 # them) and the release, which scripts/package.sh makes here first unless
 # --release-is-current says that dist/ was just made from these sources.
+# The test command splits the two halves, so that the second build runs
+# beside the workflows: --build-elsewhere makes it (and names its folder in
+# build/reproducible-elsewhere), --compare-elsewhere compares with it and
+# removes it.
 # Usage: scripts/check-reproducible.sh [--release-is-current]
+#        scripts/check-reproducible.sh --build-elsewhere
+#        scripts/check-reproducible.sh --compare-elsewhere [--release-is-current]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 presets_programs=(default:bin/az clang:bin/az linux-arm64:bin/az windows:bin/az.exe)
-release_is_current=false
-[ "${1:-}" != --release-is-current ] || release_is_current=true
+pointer=build/reproducible-elsewhere
+mode=both release_is_current=false
+for option; do
+  case $option in
+  --release-is-current) release_is_current=true ;;
+  --build-elsewhere) mode=build ;;
+  --compare-elsewhere) mode=compare ;;
+  *) echo "unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 # A build of each preset's az in the folder given (configured for az alone
 # where the folder has no build of the preset yet), and the release.
@@ -27,16 +41,30 @@ build() {
   [ "$2" = true ] || (cd "$1" && scripts/package.sh >/dev/null)
 }
 
-parent=/dev/shm
-[ -d "$parent" ] && [ -w "$parent" ] || parent=/tmp
-scratch=$(mktemp -d "$parent/az-reproducible.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+if [ "$mode" = compare ]; then
+  scratch=$(cat "$pointer")
+  [ -f "$scratch/built" ] || { echo "$pointer names no finished build: run --build-elsewhere first" >&2; exit 1; }
+else
+  # A build that an earlier run made and never compared is not kept.
+  [ "$mode" != build ] || [ ! -f "$pointer" ] || rm -rf "$(cat "$pointer")" "$pointer"
+  parent=/dev/shm
+  [ -d "$parent" ] && [ -w "$parent" ] || parent=/tmp
+  scratch=$(mktemp -d "$parent/az-reproducible.XXXXXX")
+fi
+[ "$mode" = build ] || trap 'rm -rf "$scratch" "$pointer"' EXIT
 other=$scratch/elsewhere/az
-mkdir -p "$other"
-tar --exclude=./build --exclude=./dist -cf - . | tar -C "$other" -xf -
+if [ "$mode" != compare ]; then
+  mkdir -p "$other" build
+  tar --exclude=./build --exclude=./dist -cf - . | tar -C "$other" -xf -
+  build "$other" false
+  touch "$scratch/built"
+  echo "built in $other ($(stat -f -c %T "$other"))"
+  if [ "$mode" = build ]; then
+    echo "$scratch" >"$pointer"
+    exit 0
+  fi
+fi
 build . "$release_is_current"
-build "$other" false
-echo "built here and in $other ($(stat -f -c %T "$other"))"
 status=0
 for file in "${presets_programs[@]/#/build/}" dist/SHA256SUMS; do
   file=${file/://}

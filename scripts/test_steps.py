@@ -32,23 +32,24 @@ def workflow(preset):
     return Step(preset, ["cmake", "--workflow", "--preset", preset])
 
 
-# In the order in which ready steps start: the release first, so that its
-# checks, which mostly wait on a registry or a container engine, can fill
-# the gaps of the long builds; then the longest builds first, so that the
-# short ones fill the end. The reproducibility check compares the
-# workflows' programs and the release with a second build of its own.
+# In the order in which ready steps start: the release and the longest
+# builds first, then the second build of the reproducibility check and the
+# builds that it compares with it, so that it can end early; then the
+# release's checks, which mostly wait on a registry or a container engine,
+# and the short builds, which fill the end.
 STEPS = [
     Step("packages", ["scripts/check-packages.sh"]),
-    workflow("sanitize"),
     workflow("linux-arm64"),
     workflow("windows"),
-    Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
-    Step("image", ["scripts/check-image.sh"], ("packages",)),
+    workflow("sanitize"),
+    Step("elsewhere", ["scripts/check-reproducible.sh", "--build-elsewhere"]),
     workflow("default"),
     workflow("clang"),
+    Step("reproducible", ["scripts/check-reproducible.sh", "--compare-elsewhere", "--release-is-current"],
+         ("elsewhere", "packages", "default", "clang", "linux-arm64", "windows")),
+    Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
+    Step("image", ["scripts/check-image.sh"], ("packages",)),
     workflow("dynamic"),
-    Step("reproducible", ["scripts/check-reproducible.sh", "--release-is-current"],
-         ("packages", "default", "clang", "linux-arm64", "windows")),
     Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
     Step("licenses", ["reuse", "lint"]),
 ]
