@@ -53,12 +53,17 @@ def x86_register(name):
     return X86_REGISTERS.get(name.lstrip("%"))
 
 
+X86_SYSTEM_CALLS = {"syscall", "sysenter", "sysexit", "sysret", "int", "into", "int1"}
+X86_COUNTERS = {"rdtsc", "rdtscp", "rdpmc", "rdpid"}
+
+
 def check_x86(mnemonic, arguments, relocated, through_import, constants):
     """x86-64 in AT&T syntax, as GNU objdump and llvm-objdump print it."""
-    base = re.sub(r"[lqwb]$", "", mnemonic) if mnemonic not in ("syscall", "sysenter") else mnemonic
-    if base in ("syscall", "sysenter", "sysexit", "sysret", "int", "into", "int1") or mnemonic.startswith("sysexit"):
+    # The mnemonic as printed, and without an operand-size suffix (movq, callq).
+    names = {mnemonic, re.sub(r"[lqwb]$", "", mnemonic)}
+    if names & X86_SYSTEM_CALLS:
         return "makes a system call"
-    if base in ("rdtsc", "rdtscp", "rdpmc", "rdpid") or mnemonic in ("rdtsc", "rdtscp", "rdpmc", "rdpid"):
+    if names & X86_COUNTERS:
         return "reads a time or performance counter"
     if re.search(r"%[c-gs]s\b", " ".join(arguments)) or re.match(r"(rd|wr)[fg]sbase|swapgs", mnemonic):
         return "uses a segment or thread register"
@@ -77,7 +82,7 @@ def check_x86(mnemonic, arguments, relocated, through_import, constants):
         elif re.fullmatch(r"-?(?:0x)?[0-9a-f]+", argument) and not relocated:
             return "addresses a fixed absolute location"
     if written is not None:
-        constant = base in ("mov", "movabs") and arguments[0].startswith("$") and not relocated
+        constant = bool(names & {"mov", "movabs"}) and arguments[0].startswith("$") and not relocated
         if constant:
             constants.add(written)
         else:
@@ -122,45 +127,46 @@ def disassembly(objdump, path):
     return result.stdout
 
 
+def instructions(text):
+    """Each instruction of a disassembly as (the function's label and its
+    place among the labels, address, mnemonic, operands, the symbols of the
+    relocations at its address)."""
+    function, found = (0, "?"), []
+    for line in text.splitlines():
+        if FUNCTION.match(line):
+            function = (function[0] + 1, FUNCTION.match(line)[1])
+        elif RELOCATION.match(line):
+            if found:
+                found[-1][4].append(RELOCATION.match(line)[3])
+        elif INSTRUCTION.match(line):
+            _, address, mnemonic, rest = INSTRUCTION.match(line).group(0, 1, 2, 3)
+            while re.fullmatch(PREFIXES, mnemonic) and rest:
+                mnemonic, _, rest = rest.partition(" ")
+                rest = rest.strip()
+            found.append((function, int(address, 16), mnemonic, rest, []))
+    return found
+
+
 def main(objdump, allowed, objects):
-    arm64 = None
     faults, count = [], 0
     for path in objects:
         text = disassembly(objdump, path)
         if re.search(r"file format (elf64-(little)?aarch64|mach-o-arm64)", text):
-            arm64 = True
+            check = check_arm64
         elif re.search(r"file format (elf64-x86-64|pe-x86-64|coff-x86-64|mach-o-x86-64)", text):
-            arm64 = False
+            check = check_x86
         else:
             sys.exit(f"{path}: {objdump} names a file format that this check does not know")
-        # Each instruction with the relocations at its address, one function at a time.
-        lines = text.splitlines()
-        entries, function = [], "?"
-        for line in lines:
-            if FUNCTION.match(line):
-                entries.append(("function", FUNCTION.match(line)[1]))
-            elif RELOCATION.match(line) and entries:
-                match = RELOCATION.match(line)
-                if entries[-1][0] == "instruction":
-                    entries[-1][3].append(match[3])
-            elif INSTRUCTION.match(line):
-                match = INSTRUCTION.match(line)
-                entries.append(("instruction", match[2], match[3], [], int(match[1], 16)))
-        constants = set()
-        for entry in entries:
-            if entry[0] == "function":
-                function, constants = entry[1], set()
-                continue
-            _, mnemonic, rest, relocations, address = entry
-            while re.fullmatch(PREFIXES, mnemonic) and rest:
-                mnemonic, _, rest = rest.partition(" ")
-                rest = rest.strip()
+        # Constants in registers are followed within one function.
+        constants, function_seen = set(), None
+        for function, address, mnemonic, rest, relocations in instructions(text):
+            if function != function_seen:
+                constants, function_seen = set(), function
             count += 1
-            check = check_arm64 if arm64 else check_x86
             fault = check(mnemonic, operands(rest), bool(relocations), any(r in allowed for r in relocations),
                           constants)
             if fault:
-                faults.append(f"{path}: {function}+{address:#x}: {mnemonic} {rest}: {fault}"
+                faults.append(f"{path}: {function[1]}+{address:#x}: {mnemonic} {rest}: {fault}"
                               f"{' (' + ', '.join(relocations) + ')' if relocations else ''}")
     if count == 0:
         sys.exit(f"{objdump} disassembles no instruction in {' '.join(objects)}")

@@ -39,13 +39,13 @@ ARCHES = {
     62: dict(name="x86-64", platform="x86_64", mode=(unicorn.UC_ARCH_X86, unicorn.UC_MODE_64),
              pc=x86_const.UC_X86_REG_RIP, sp=x86_const.UC_X86_REG_RSP, number=x86_const.UC_X86_REG_RAX,
              arguments=[x86_const.UC_X86_REG_RDI, x86_const.UC_X86_REG_RSI, x86_const.UC_X86_REG_RDX],
-             result=x86_const.UC_X86_REG_RAX, return_slot=8,
+             result=x86_const.UC_X86_REG_RAX, return_slot=8, start_up=["arch_prctl", "set_tid_address"],
              calls={1: "write", 13: "rt_sigaction", 60: "exit", 158: "arch_prctl", 218: "set_tid_address",
                     231: "exit_group"}),
     183: dict(name="arm64", platform="aarch64", mode=(unicorn.UC_ARCH_ARM64, unicorn.UC_MODE_ARM),
               pc=arm64_const.UC_ARM64_REG_PC, sp=arm64_const.UC_ARM64_REG_SP, number=arm64_const.UC_ARM64_REG_X8,
               arguments=[arm64_const.UC_ARM64_REG_X0, arm64_const.UC_ARM64_REG_X1, arm64_const.UC_ARM64_REG_X2],
-              result=arm64_const.UC_ARM64_REG_X0, return_slot=0,
+              result=arm64_const.UC_ARM64_REG_X0, return_slot=0, start_up=["set_tid_address"],
               calls={64: "write", 93: "exit", 94: "exit_group", 96: "set_tid_address", 134: "rt_sigaction"}),
 }
 
@@ -134,25 +134,24 @@ class Process:
         """As the kernel does: the strings at the top, then the random bytes,
         the auxiliary vector, the environment and the argument vector."""
         top = STACK_TOP
-        strings = {}
 
         def put(blob):
             nonlocal top
             top -= len(blob)
             self.uc.mem_write(top, blob)
             return top
-        strings["execfn"] = put(b"/usr/bin/az\0")
+        execfn = put(b"/usr/bin/az\0")
         environment = [put(s.encode() + b"\0") for s in reversed(ENVIRONMENT)][::-1]
-        arguments = [put(w.encode("utf-8", "surrogateescape") + b"\0") for w in reversed(self.words)][::-1]
-        self.argument_strings = [(a, a + len(w.encode("utf-8", "surrogateescape")) + 1)
-                                 for a, w in zip(arguments, self.words)]
+        strings = [w.encode("utf-8", "surrogateescape") + b"\0" for w in self.words]
+        arguments = [put(string) for string in reversed(strings)][::-1]
+        self.argument_strings = [(a, a + len(string)) for a, string in zip(arguments, strings)]
         platform = put(self.arch["platform"].encode() + b"\0")
         random = put(bytes(range(16)))
         top &= ~15
         auxv = [(AT["PHDR"], phdr), (AT["PHENT"], phentsize), (AT["PHNUM"], phnum), (AT["PAGESZ"], PAGE),
                 (AT["ENTRY"], entry), (AT["UID"], 0), (AT["EUID"], 0), (AT["GID"], 0), (AT["EGID"], 0),
                 (AT["SECURE"], 0), (AT["RANDOM"], random), (AT["PLATFORM"], platform), (AT["HWCAP"], 0),
-                (AT["EXECFN"], strings["execfn"]), (AT["SYSINFO_EHDR"], VDSO), (AT["NULL"], 0)]
+                (AT["EXECFN"], execfn), (AT["SYSINFO_EHDR"], VDSO), (AT["NULL"], 0)]
         words = [len(self.words), *arguments, 0, *environment, 0]
         for pair in auxv:
             words.extend(pair)
@@ -167,7 +166,7 @@ class Process:
                         ("the environment", self.argument_vector[1], self.argument_vector[1] + 8 * (len(ENVIRONMENT) + 1)),
                         ("the auxiliary vector", self.argument_vector[1] + 8 * (len(ENVIRONMENT) + 1), top),
                         ("the vDSO", VDSO, VDSO + PAGE)]
-        self.regions.append(("the environment's strings", environment[0], strings["execfn"]))
+        self.regions.append(("the environment's strings", environment[0], execfn))
 
     def is_own_code(self, pc):
         return any(start <= pc < end for start, end in self.own)
@@ -240,23 +239,16 @@ def main(program, map_path, cases_path, objects):
     own, entry_point = own_sections(map_path, objects)
     cases = json.load(open(cases_path, encoding="utf-8"))
     failed = 0
-    start_up = None
     for case in cases:
         process = Process(program, own, entry_point, case["words"])
         process.run()
-        # The C library's start-up comes first, the same calls in every run; then az's own.
-        own_calls = process.calls
-        if start_up is None:
-            start_up = process.calls[:process.calls.index("set_tid_address") + 1] \
-                if "set_tid_address" in process.calls else []
-        if process.calls[:len(start_up)] == start_up:
-            own_calls = process.calls[len(start_up):]
-        expected_calls = case["calls"] + ["exit_group"]
+        # musl's start-up, then az's own calls, then the exit.
+        expected_calls = process.arch["start_up"] + case["calls"] + ["exit_group"]
         problems = list(process.faults)
         if process.output != case["output"].encode("latin-1"):
             problems.append(f"printed {process.output!r}")
-        if own_calls != expected_calls:
-            problems.append(f"made the calls {' '.join(own_calls)}, not {' '.join(expected_calls)}")
+        if process.calls != expected_calls:
+            problems.append(f"made the calls {' '.join(process.calls)}, not {' '.join(expected_calls)}")
         if process.status != 0:
             problems.append(f"exit status {process.status}")
         label = " ".join(repr(w) for w in case["words"]) or "(no words)"
