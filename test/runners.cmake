@@ -6,10 +6,9 @@
 # wineserver for the whole run (tests that need it take ${test_properties}),
 # and programs of another CPU under qemu's user-mode emulator.
 
-# A test program is a unity build of a few files at a time, optimized no
-# further than -O1 whatever az's build type: its time goes into starting az,
-# and so it compiles in about half the time, the most under the cross
-# compilers.
+# A test program is a unity build of a few files at a time, not optimized
+# whatever az's build type: its time goes into starting az, and unoptimized
+# it compiles in four fifths of the time with GCC and half with Clang.
 function(az_test_program target)
   az_strict_warnings(${target})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
@@ -17,7 +16,7 @@ function(az_test_program target)
 endfunction()
 function(az_light_optimization target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(${target} PRIVATE -O1)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
 
