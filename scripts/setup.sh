@@ -5,8 +5,9 @@
 # those already present. Usage: scripts/setup.sh [build|package|test]
 #   build:   C and C++ compiler, CMake, make, gzip, musl and Python 3
 #            (enough for scripts/run.sh, with the notices)
-#   package: all of build, plus the MinGW-w64 and arm64 cross compilers
-#            and musl for arm64 (enough for scripts/package.sh)
+#   package: all of build, plus the MinGW-w64 and arm64 cross compilers,
+#            musl for arm64, and Clang 16, LLD 16 and LLVM 16's tools for
+#            macOS (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
@@ -17,7 +18,7 @@ set -euo pipefail
 mode=${1:-test}
 packages=(cmake make gcc g++ gzip musl-tools python3)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64)
+  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 clang-16 lld-16 llvm-16)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind

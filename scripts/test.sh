@@ -6,7 +6,8 @@
 # each step's time at the end): that every source file carries its license
 # (reuse lint); the whole test suite of each build: Linux with GCC and with
 # Clang (static, musl), Linux linked dynamically, Linux with sanitizers,
-# Windows under Wine, Linux arm64 under qemu; the release and its packages
+# Windows under Wine, Linux arm64 under qemu, macOS arm64 and x86-64 under
+# a CPU emulator (Unicorn); the release and its packages
 # (lintian among them), its bill of materials (the CycloneDX library, the
 # link maps), its Python wheels and npm packages (pip, twine, a registry on
 # the loopback) and its container image (podman, skopeo and a registry);

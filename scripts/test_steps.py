@@ -50,6 +50,8 @@ STEPS = [
     Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
     Step("image", ["scripts/check-image.sh"], ("packages",)),
     workflow("dynamic"),
+    workflow("macos-arm64"),
+    workflow("macos-x86_64"),
     Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
     Step("licenses", ["reuse", "lint"]),
 ]

@@ -19,9 +19,18 @@ if(NOT AZ_SANITIZE)
   if(WIN32)
     set(allowed_symbols __imp_GetStdHandle __imp_WriteFile)
     set(entry_point wmain)
+  elseif(APPLE)
+    set(allowed_symbols _signal _write)
+    set(entry_point _main)
   else()
     set(allowed_symbols signal write)
     set(entry_point main)
+  endif()
+  # The planted programs define main, also for Windows; Mach-O's names carry an underscore.
+  if(APPLE)
+    set(planted_entry_point _main)
+  else()
+    set(planted_entry_point main)
   endif()
   string(JOIN "," allowed_list ${allowed_symbols})
   set(check_machine_code ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_machine_code.py ${CMAKE_OBJDUMP}
@@ -32,8 +41,9 @@ if(NOT AZ_SANITIZE)
   add_test(NAME az_machine_code_reaches_nothing_by_itself COMMAND ${check_machine_code} $<TARGET_OBJECTS:az>)
 
   # What each check says when it refuses the fault, and only then.
-  set(symbol_faults common_environment "has common symbols: __environ"
-    environment_variable "takes from outside: [^;]*getenv" other_definition "defines: helper main;")
+  # Mach-O's symbols carry a leading underscore.
+  set(symbol_faults common_environment "has common symbols: _?__environ"
+    environment_variable "takes from outside: [^;]*getenv" other_definition "defines: _?helper _?main;")
   set(machine_code_faults system_call ": makes a system call" thread_register ": uses a (segment or thread|system) register"
     time_counter ": (reads a time or performance counter|uses a system register)"
     fixed_address ": addresses a fixed absolute location" indirect_call ": makes an indirect call or jump")
@@ -44,7 +54,7 @@ if(NOT AZ_SANITIZE)
       add_library(planted_${fault} OBJECT planted/${fault}.c)
       if(kind STREQUAL "symbol")
         add_test(NAME symbols_check_refuses_planted_${fault}
-          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:planted_${fault}>" -DDEFINED=main
+          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:planted_${fault}>" -DDEFINED=${planted_entry_point}
             "-DALLOWED=${allowed_symbols}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_global_symbols.cmake)
         set(test symbols_check_refuses_planted_${fault})
       else()
@@ -95,17 +105,7 @@ endif()
 # that find the environment past the argument vector, and the program's
 # path past that, must be refused.
 if(AZ_LIBC STREQUAL "musl")
-  set(AZ_UNICORN_PYTHON "" CACHE FILEPATH "A Python 3 that has the Unicorn CPU emulator (python3-unicorn)")
-  if(NOT AZ_UNICORN_PYTHON)
-    foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
-      execute_process(COMMAND ${candidate} -c "import unicorn" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
-      if(status EQUAL 0)
-        set(AZ_UNICORN_PYTHON ${candidate} CACHE FILEPATH "" FORCE)
-        break()
-      endif()
-    endforeach()
-  endif()
-  az_require_for_tests(AZ_UNICORN_PYTHON "the Unicorn CPU emulator for Python" python3-unicorn)
+  az_find_unicorn_python()
   set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/watch_memory.py)
   set(watch_cases ${CMAKE_CURRENT_SOURCE_DIR}/watch_cases.json)
   add_test(NAME az_instructions_touch_only_their_own_memory_and_arguments
@@ -130,6 +130,8 @@ endif()
 if(AZ_NOTICES)
   if(WIN32)
     set(required_notices "MinGW-w64's start-up code;GCC's runtime library (libgcc, crtbegin and crtend)")
+  elseif(APPLE)
+    set(required_notices "")
   else()
     set(required_notices "musl's start files;musl's C library")
   endif()

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\s+([a-z][\w.]*)\s*(.*?)\s*$")
-RELOCATION = re.compile(r"^\s*([0-9a-f]+):\s+((?:R_|IMAGE_REL_)\w+)\s+([^\s+-]+)")
+RELOCATION = re.compile(r"^\s*([0-9a-f]+):\s+((?:R_|IMAGE_REL_|X86_64_RELOC_|ARM64_RELOC_)\w+)\s+([^\s+@-]+)")
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 # Prefixes that objdump prints before an x86-64 instruction's own mnemonic.
 PREFIXES = r"rex(\.\w+)?|lock|rep|repz|repe|repnz|repne|notrack|bnd|data16|addr32|[c-gs]s"
@@ -151,9 +151,9 @@ def main(objdump, allowed, objects):
     faults, count = [], 0
     for path in objects:
         text = disassembly(objdump, path)
-        if re.search(r"file format (elf64-(little)?aarch64|mach-o-arm64)", text):
+        if re.search(r"file format (elf64-(little)?aarch64|mach-o arm64)", text):
             check = check_arm64
-        elif re.search(r"file format (elf64-x86-64|pe-x86-64|coff-x86-64|mach-o-x86-64)", text):
+        elif re.search(r"file format (elf64-x86-64|pe-x86-64|coff-x86-64|mach-o 64-bit x86-64)", text):
             check = check_x86
         else:
             sys.exit(f"{path}: {objdump} names a file format that this check does not know")

@@ -219,7 +219,7 @@ TEST(Dispatch, AnswersTheSameUnderOtherNames)
 		EXPECT_TRUE(answered(run(started_as(program, program, {})), "")) << program;
 		EXPECT_TRUE(answered(run(started_as(program, program, {"show"})), "")) << program;
 	}
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(AZ_LOADED)
 	for (const Query &query : queries) {
 		Launch direct = started_as(az_path(), az_path(), query.words);
 		Launch launch("/usr/bin/env", {"env", direct.program});

@@ -20,7 +20,25 @@ function(az_light_optimization target)
   endif()
 endfunction()
 
-if(CMAKE_CROSSCOMPILING)
+# A Python 3 with the Unicorn CPU emulator, which watches az's memory and
+# runs the macOS az.
+macro(az_find_unicorn_python)
+  set(AZ_UNICORN_PYTHON "" CACHE FILEPATH "A Python 3 that has the Unicorn CPU emulator (python3-unicorn)")
+  if(NOT AZ_UNICORN_PYTHON)
+    foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+      execute_process(COMMAND ${candidate} -c "import unicorn" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+      if(status EQUAL 0)
+        set(AZ_UNICORN_PYTHON ${candidate} CACHE FILEPATH "" FORCE)
+        break()
+      endif()
+    endforeach()
+  endif()
+  az_require_for_tests(AZ_UNICORN_PYTHON "the Unicorn CPU emulator for Python" python3-unicorn)
+endmacro()
+
+if(APPLE AND CMAKE_CROSSCOMPILING)
+  # The macOS az's test program is one of this machine (emulated.cmake).
+elseif(CMAKE_CROSSCOMPILING)
   # Debian ships GoogleTest as sources for other toolchains; nlohmann-json is
   # header-only, so its headers are copied where the cross compiler can see
   # them without the host's other headers.
@@ -77,7 +95,7 @@ if(WIN32)
   set_tests_properties(wineserver_start PROPERTIES FIXTURES_SETUP wineserver)
   set_tests_properties(wineserver_stop PROPERTIES FIXTURES_CLEANUP wineserver)
   set(test_properties PROPERTIES FIXTURES_REQUIRED wineserver)
-elseif(CMAKE_CROSSCOMPILING)
+elseif(CMAKE_CROSSCOMPILING AND NOT APPLE)
   # The machine has no binfmt_misc, so every program of another CPU is started
   # through the user-mode emulator, the tests as well as the az that they start.
   find_program(AZ_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR}-static)

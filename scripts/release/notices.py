@@ -17,6 +17,11 @@ def _quoted(text):
 
 
 def notices_text(linked, version):
+    if not linked:
+        return textwrap.fill(
+            f"az {version} is the az developers' own code, under the MIT license in LICENSE. No code of others "
+            "is linked into it: its C library is the operating system's own, which the system loads when az "
+            "starts.", 76) + "\n"
     intro = (f"az {version} is the az developers' own code, under the MIT license in LICENSE, linked "
              "statically with code of the components below. For each component, this file names the Debian "
              "package that its objects were linked from, the objects, and the licenses; then it quotes, "

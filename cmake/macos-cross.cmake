@@ -1,0 +1,40 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+# macOS, cross-compiled with Debian's Clang 16 and linked by LLD's Mach-O
+# linker, which signs the program ad hoc. There is no Apple SDK: the
+# system root is the project's own, cmake/macos, with the declarations of
+# the two calls az makes and a text stub of the system library that names
+# what az imports. Included by the toolchain file of each CPU, which sets
+# az_macos_cpu, az_macos_target and how the CPU's imports are bound
+# (az_macos_compile_options, az_macos_link_options) first.
+set(CMAKE_SYSTEM_NAME Darwin)
+set(CMAKE_SYSTEM_PROCESSOR ${az_macos_cpu})
+set(CMAKE_OSX_ARCHITECTURES ${az_macos_cpu})
+set(CMAKE_OSX_DEPLOYMENT_TARGET ${az_macos_target})
+set(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/macos)
+
+find_program(CMAKE_C_COMPILER clang-16)
+find_program(CMAKE_CXX_COMPILER clang++-16)
+find_program(az_macos_linker ld64.lld-16)
+if(NOT CMAKE_C_COMPILER OR NOT CMAKE_CXX_COMPILER OR NOT az_macos_linker)
+  message(FATAL_ERROR "Clang 16 and LLD 16 build az for macOS: apt-get install clang-16 lld-16")
+endif()
+set(CMAKE_C_COMPILER_TARGET ${az_macos_cpu}-apple-macos${az_macos_target})
+set(CMAKE_CXX_COMPILER_TARGET ${az_macos_cpu}-apple-macos${az_macos_target})
+# The driver passes LLD the options of its own version only when told it.
+string(JOIN " " CMAKE_C_FLAGS_INIT ${az_macos_compile_options})
+set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
+string(JOIN " " CMAKE_EXE_LINKER_FLAGS_INIT --ld-path=${az_macos_linker} -mlinker-version=705 -Wl,-adhoc_codesign
+  ${az_macos_link_options})
+foreach(tool ar ranlib nm objdump strip)
+  string(TOUPPER ${tool} variable)
+  find_program(CMAKE_${variable} llvm-${tool}-16)
+endforeach()
+# Without the system's C++ library, the compiler checks build a static library instead of a program.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+set(CMAKE_FIND_ROOT_PATH ${CMAKE_OSX_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,53 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+# The macOS az is run here under the Unicorn CPU emulator by a loader of the
+# suite's own (macho_run.py), which maps its segments, binds its imports to
+# calls it answers and starts it at LC_MAIN's entry. The suite's own cases
+# drive it from a test program of this machine (emulated/), which CMake
+# builds beside the cross build with this machine's compiler: a run() that
+# hands each launch, with the descriptors of its standard output and error,
+# to one loader process. Every write goes to the real descriptor, and any
+# call but signal and one write, or signal alone, fails the case.
+include(ExternalProject)
+az_find_unicorn_python()
+find_program(AZ_HOST_CXX NAMES c++ g++ clang++ NO_CMAKE_FIND_ROOT_PATH)
+az_require_for_tests(AZ_HOST_CXX "a C++ compiler for this machine" g++)
+set(suite_build ${CMAKE_CURRENT_BINARY_DIR}/emulated-suite)
+ExternalProject_Add(az_emulated_suite
+  SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/emulated
+  BINARY_DIR ${suite_build}
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${AZ_HOST_CXX} -DCMAKE_BUILD_TYPE=Debug -DAZ_TEST_SOURCES=${CMAKE_CURRENT_SOURCE_DIR}
+    -DAZ_PROGRAM=$<TARGET_FILE:az> -DAZ_LOADER_PYTHON=${AZ_UNICORN_PYTHON}
+    -DAZ_LOADER_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/macho_run.py
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  DEPENDS az)
+az_sharded_tests(az_tests_under_emulation ${suite_build}/az_emulated_tests)
+
+# What macOS's kernel and loader check of the program itself, and the code
+# signature's page hashes recomputed from the file; a page changed after the
+# signature must be refused.
+set(check_macho ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_macho.py)
+add_test(NAME az_is_a_signed_macos_program
+  COMMAND ${check_macho} $<TARGET_FILE:az> ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_OSX_DEPLOYMENT_TARGET} _signal,_write)
+# The byte changed is main's first, at the start of __TEXT's second page.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm64")
+  set(changed_byte 16384)
+else()
+  set(changed_byte 4096)
+endif()
+add_test(NAME macho_check_refuses_a_page_changed_after_signing
+  COMMAND ${check_macho} --change-byte ${changed_byte} $<TARGET_FILE:az> ${CMAKE_SYSTEM_PROCESSOR}
+    ${CMAKE_OSX_DEPLOYMENT_TARGET} _signal,_write)
+set_tests_properties(macho_check_refuses_a_page_changed_after_signing PROPERTIES
+  PASS_REGULAR_EXPRESSION "the hash of page [0-9]+ \\(bytes [0-9]+ on\\) is not the page's")
+
+# A program that writes its answer in two writes is refused by the loader.
+add_executable(planted_split_write planted/split_write.c)
+az_program(planted_split_write)
+set_target_properties(planted_split_write PROPERTIES LINKER_LANGUAGE C)
+add_test(NAME loader_refuses_planted_split_write
+  COMMAND ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/macho_run.py $<TARGET_FILE:planted_split_write> version)
+set_tests_properties(loader_refuses_planted_split_write PROPERTIES
+  PASS_REGULAR_EXPRESSION "the calls were signal write write; signal and one write, signal alone or none are allowed")
