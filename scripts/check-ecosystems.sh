@@ -35,7 +35,7 @@ cmp -s <("$release_az" version) test/consumer/version-output.txt || failed "the 
 
 echo "== twine check of the wheels"
 wheels=(dist/az_stand_in-"$version"-*.whl)
-[ ${#wheels[@]} -eq 3 ] || failed "dist/ holds ${#wheels[@]} wheels, not 3"
+[ ${#wheels[@]} -eq 5 ] || failed "dist/ holds ${#wheels[@]} wheels, not 5"
 twine check --strict "${wheels[@]}"
 
 echo "== Debian's pip installs az-stand-in into a fresh virtual environment, offline"
@@ -50,7 +50,9 @@ echo "== pip chooses each wheel for its platform, and none for another"
 # a machine lists its own and every older one (glibc 2.31 gives 2.17 too).
 for case in manylinux2014_x86_64:x86_64 manylinux_2_17_x86_64:x86_64 musllinux_1_1_x86_64:x86_64 \
   manylinux2014_aarch64:aarch64 musllinux_1_1_aarch64:aarch64 win_amd64:win_amd64 \
-  macosx_11_0_arm64: win32: linux_x86_64: musllinux_1_1_armv7l:; do
+  macosx_11_0_arm64:macosx_11_0_arm64 macosx_14_0_arm64:macosx_11_0_arm64 \
+  macosx_10_14_x86_64:macosx_10_14_x86_64 macosx_13_0_x86_64:macosx_10_14_x86_64 macosx_10_13_x86_64: \
+  win32: linux_x86_64: musllinux_1_1_armv7l:; do
   platform=${case%%:*} wanted=${case#*:}
   rm -rf "$work/download"
   if "$work/venv/bin/pip" download --quiet --no-index --find-links dist --only-binary=:all: --no-deps \

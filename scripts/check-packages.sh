@@ -147,12 +147,16 @@ installs_beside_another_az() {
 debs=("dist/az_${version}_amd64.deb" "dist/az_${version}_arm64.deb")
 archives=("dist/az-$version-Linux-x86_64.tar.gz" "dist/az-$version-Linux-aarch64.tar.gz")
 zips=("dist/az-$version-windows-x86_64.zip")
+macos_archives=("dist/az-$version-macOS-arm64.tar.gz:arm64:11.0" "dist/az-$version-macOS-x86_64.tar.gz:x86_64:10.14")
 wheels=("dist/az_stand_in-$version-py3-none-manylinux_2_17_x86_64.manylinux2014_x86_64.musllinux_1_1_x86_64.whl"
   "dist/az_stand_in-$version-py3-none-manylinux_2_17_aarch64.manylinux2014_aarch64.musllinux_1_1_aarch64.whl"
-  "dist/az_stand_in-$version-py3-none-win_amd64.whl")
+  "dist/az_stand_in-$version-py3-none-win_amd64.whl" "dist/az_stand_in-$version-py3-none-macosx_11_0_arm64.whl"
+  "dist/az_stand_in-$version-py3-none-macosx_10_14_x86_64.whl")
 npm_packages=("dist/az-stand-in-$version.tgz" "dist/az-stand-in-linux-x64-$version.tgz"
-  "dist/az-stand-in-linux-arm64-$version.tgz" "dist/az-stand-in-win32-x64-$version.tgz")
-expected=$(printf '%s\n' "${debs[@]}" "${archives[@]}" "${zips[@]}" "${wheels[@]}" "${npm_packages[@]}" \
+  "dist/az-stand-in-linux-arm64-$version.tgz" "dist/az-stand-in-win32-x64-$version.tgz"
+  "dist/az-stand-in-darwin-arm64-$version.tgz" "dist/az-stand-in-darwin-x64-$version.tgz")
+expected=$(printf '%s\n' "${debs[@]}" "${archives[@]}" "${zips[@]}" "${macos_archives[@]%%:*}" "${wheels[@]}" \
+  "${npm_packages[@]}" \
   "dist/az-$version-oci.tar" "dist/az-$version.cdx.json" dist/SHA256SUMS dist/SHA256SUMS.asc dist/release-key.asc |
   sort)
 made=$(printf '%s\n' dist/* | sort)
@@ -186,6 +190,20 @@ for archive in "${archives[@]}"; do
   declares "$top/share/doc/az/NOTICES" "== musl's start files" "== musl's C library" "$(arm_notice "$top/bin/az")"
   finds_package "$top" lib/cmake/az "$top/bin/az"
   echo "$archive: bin/az answers az version; manual page, README, LICENSE, NOTICES with musl's; find_package(az)"
+done
+# The macOS az: what macOS's loader checks, the code signature's page hashes, and its answer under the
+# CPU emulator; its notices name no code of others.
+for archive_cpu_target in "${macos_archives[@]}"; do
+  IFS=: read -r archive cpu target <<<"$archive_cpu_target"
+  tar -C "$scratch" -xzf "$archive"
+  top=$scratch/$(basename "$archive" .tar.gz)
+  holds "$top" bin/az share/man/man1/az.1.gz share/doc/az/README.md share/doc/az/LICENSE share/doc/az/NOTICES
+  python3 test/check_macho.py "$top/bin/az" "$cpu" "$target" _signal,_write
+  [ "$(/usr/bin/python3 test/macho_run.py "$top/bin/az" version; echo x)" = "$expected_version" ] ||
+    { echo "$archive: bin/az does not answer az version under the emulator" >&2; exit 1; }
+  declares "$top/share/doc/az/NOTICES" ".*No code of others is linked into it.*"
+  echo "$archive: bin/az, signed, for macOS $target on $cpu, answers az version under the emulator; manual" \
+    "page, README, LICENSE and NOTICES"
 done
 for zip in "${zips[@]}"; do
   root=$scratch/$(basename "$zip")

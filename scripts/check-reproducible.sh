@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# Builds az (GCC, Clang, arm64), az.exe and the release (scripts/package.sh)
+# Builds az (GCC, Clang, arm64, macOS arm64 and x86-64), az.exe and the release (scripts/package.sh)
 # again from nothing, from a copy of the sources in another folder (on a
 # tmpfs where there is one), and compares them byte for byte, the packages
 # through their SHA256SUMS, with this tree's own: the presets' builds
@@ -17,7 +17,8 @@
 #        scripts/check-reproducible.sh --compare-elsewhere [--release-is-current]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-presets_programs=(default:bin/az clang:bin/az linux-arm64:bin/az windows:bin/az.exe)
+presets_programs=(default:bin/az clang:bin/az linux-arm64:bin/az windows:bin/az.exe macos-arm64:bin/az
+  macos-x86_64:bin/az)
 pointer=build/reproducible-elsewhere
 mode=both release_is_current=false
 for option; do

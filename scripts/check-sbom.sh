@@ -19,5 +19,5 @@ cp test/sbom/package.json test/sbom/package-lock.json test/sbom/validate.mjs "$w
 (cd "$work" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
 node "$work/validate.mjs" "$document"
 python3 scripts/release check-sbom "$document" build/package-linux-x86_64 build/package-linux-aarch64 \
-  build/package-windows-x86_64
+  build/package-windows-x86_64 build/package-macos-arm64 build/package-macos-x86_64
 echo "$document: $(stat -c %s "$document") bytes"

@@ -19,7 +19,8 @@ scripts/setup.sh package
 
 builds=()
 for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmake \
-  windows-x86_64:cmake/mingw-w64-x86_64.cmake; do
+  windows-x86_64:cmake/mingw-w64-x86_64.cmake macos-arm64:cmake/macos-arm64.cmake \
+  macos-x86_64:cmake/macos-x86_64.cmake; do
   target=${target_toolchain%%:*}
   toolchain=${target_toolchain#*:}
   build=build/package-$target

@@ -46,7 +46,7 @@ STEPS = [
     workflow("default"),
     workflow("clang"),
     Step("reproducible", ["scripts/check-reproducible.sh", "--compare-elsewhere", "--release-is-current"],
-         ("elsewhere", "packages", "default", "clang", "linux-arm64", "windows")),
+         ("elsewhere", "packages", "default", "clang", "linux-arm64", "windows", "macos-arm64", "macos-x86_64")),
     Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
     Step("image", ["scripts/check-image.sh"], ("packages",)),
     workflow("dynamic"),

@@ -21,14 +21,17 @@ PLATFORMS = {
     "linux-aarch64": ("linux", ["arm64"], "az"),
     # Windows 11 on arm64 runs x64 programs.
     "windows-x86_64": ("win32", ["x64", "arm64"], "az.exe"),
+    "macos-arm64": ("darwin", ["arm64"], "az"),
+    "macos-x86_64": ("darwin", ["x64"], "az"),
 }
 DESCRIPTION = "Offline stand-in for the cloud command-line tool in tests: the native az program"
 
 README = project.channel_readme("npm install --save-dev az-stand-in", """\
 puts `az` in `node_modules/.bin`, which `npm test` puts on the `PATH`.
-`node_modules/.bin/az` is the static native program itself (from the one of
-az-stand-in-linux-x64, az-stand-in-linux-arm64 and az-stand-in-win32-x64
-that fits the machine), with no JavaScript in between.""")
+`node_modules/.bin/az` is the native program itself (from the one of
+az-stand-in-linux-x64, az-stand-in-linux-arm64, az-stand-in-win32-x64,
+az-stand-in-darwin-arm64 and az-stand-in-darwin-x64 that fits the machine),
+with no JavaScript in between.""")
 
 
 def platform_name(target):

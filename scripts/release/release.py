@@ -33,7 +33,7 @@ class ReleaseError(Exception):
 @dataclasses.dataclass
 class Build:
     folder: pathlib.Path
-    target: str               # linux-x86_64, linux-aarch64, windows-x86_64
+    target: str               # linux-x86_64, linux-aarch64, windows-x86_64, macos-arm64, macos-x86_64
     linked: list
 
     @property

@@ -17,7 +17,7 @@ import project
 
 @dataclasses.dataclass
 class Program:
-    target: str          # linux-x86_64, linux-aarch64, windows-x86_64
+    target: str          # linux-x86_64, linux-aarch64, windows-x86_64, macos-arm64, macos-x86_64
     data: bytes
     linked: list         # components.Linked
     artefacts: list      # names of the artefacts that hold it
@@ -46,7 +46,8 @@ def document(version, epoch, artefacts, programs, requires=None):
     for program in programs:
         components.append({
             "type": "application", "bom-ref": program_ref(program.target), "name": project.NAME,
-            "version": version, "description": f"az for {program.target}, linked statically",
+            "version": version, "description": f"az for {program.target}, " + (
+                "linked statically" if program.linked else "loading the operating system's own C library"),
             "hashes": _hashes(program.data), "licenses": [{"license": {"id": project.LICENSE}}]})
         for item in program.linked:
             package, names, licenses = libraries.setdefault(item.package.purl, (item.package, [], []))

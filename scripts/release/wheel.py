@@ -23,6 +23,9 @@ PLATFORMS = {
     "linux-x86_64": ("manylinux_2_17_x86_64", "manylinux2014_x86_64", "musllinux_1_1_x86_64"),
     "linux-aarch64": ("manylinux_2_17_aarch64", "manylinux2014_aarch64", "musllinux_1_1_aarch64"),
     "windows-x86_64": ("win_amd64",),
+    # Each macOS az runs from its deployment target on.
+    "macos-arm64": ("macosx_11_0_arm64",),
+    "macos-x86_64": ("macosx_10_14_x86_64",),
 }
 
 DESCRIPTION = project.channel_readme("pip install az-stand-in", """\

@@ -55,6 +55,15 @@ class LinkMaps(unittest.TestCase):
             "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtend.o",
         ])
 
+    def test_a_macho_map_names_the_objects_of_others_but_no_dynamic_library(self):
+        self.assertEqual(linkmap.linked_objects(FIXTURES / "ld64.map"), [])
+        with tempfile.NamedTemporaryFile("w", suffix=".map") as file:
+            file.write((FIXTURES / "ld64.map").read_text().replace(
+                "# Sections:", "[  3] /opt/toolchain/lib/darwin/libclang_rt.osx.a(udivti3.o)\n# Sections:"))
+            file.flush()
+            self.assertEqual(linkmap.linked_objects(file.name),
+                             ["/opt/toolchain/lib/darwin/libclang_rt.osx.a(udivti3.o)"])
+
     def test_other_linkers_maps_are_refused_by_name(self):
         for name, linker in (("gold.map", "gold"), ("lld.map", "lld")):
             with self.subTest(linker), self.assertRaisesRegex(linkmap.MapError, f"a map of {linker}"):
@@ -241,7 +250,8 @@ class Channels(unittest.TestCase):
         fitting = {(os_name, cpu) for p in platforms for os_name in p["os"] for cpu in p["cpu"]}
         self.assertEqual(fitting, {(os_name, cpu) for os_name in main["os"] for cpu in main["cpu"]})
         self.assertNotIn("scripts", main)
-        self.assertEqual([p["bin"] for p in platforms], [{"az": "bin/az"}, {"az": "bin/az"}, {"az": "bin/az.exe"}])
+        self.assertEqual([p["bin"] for p in platforms], [{"az": "bin/az"}, {"az": "bin/az"}, {"az": "bin/az.exe"},
+                                                          {"az": "bin/az"}, {"az": "bin/az"}])
 
 
 class Version(unittest.TestCase):
