@@ -3,33 +3,44 @@
 # SPDX-License-Identifier: MIT
 # Installs what is missing, then builds az with GCC (the default preset) and
 # with Clang and runs the start-up benchmark for each; the GCC run also
-# starts az as the release's Python wheel and npm package install it (the
-# wheel installed into a virtual environment, the package into a project,
-# both offline from dist/, which scripts/package.sh makes first where it
-# lacks them); then counts the guest instructions of the arm64 az under the
-# emulator.
+# starts az as the release's Python wheel installs it (into a virtual
+# environment, offline from dist/, which scripts/package.sh makes first
+# where it lacks it) and as the npm package az-stand-in does, through the
+# launcher in node_modules/.bin of the projects that
+# scripts/check-ecosystems.sh installs it in with npm and pnpm (run first
+# where they are missing); then times az version through each package
+# manager's exec (bench/managers.py), and counts the guest instructions of
+# the arm64 az under the emulator.
 # Usage: scripts/bench.sh [runs]   (2,000 runs of each contender by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 version=$(python3 scripts/release version)
 [ -f "dist/az-stand-in-linux-x64-$version.tgz" ] || scripts/package.sh >/dev/null
+ecosystems=$PWD/build/ecosystems-check
+[ -x "$ecosystems/project-pnpm/node_modules/.bin/az" ] || scripts/check-ecosystems.sh >/dev/null
 channels=$PWD/build/bench-channels
 rm -rf "$channels"
-mkdir -p "$channels/project"
+mkdir -p "$channels"
 /usr/bin/python3 -m venv "$channels/venv"
 "$channels/venv/bin/pip" install --quiet --no-index --find-links dist az-stand-in
-echo '{"name": "bench", "private": true}' >"$channels/project/package.json"
-(cd "$channels/project" && npm install --save-dev --offline --no-audit --no-fund --loglevel=error \
-  "$OLDPWD/dist/az-stand-in-linux-x64-$version.tgz" >/dev/null)
 channel_options="-DAZ_BENCH_CHANNELS=through the wheel's bin/az=$channels/venv/bin/az;"
-channel_options+="through node_modules/.bin/az=$channels/project/node_modules/.bin/az"
+channel_options+="through npm's node_modules/.bin/az (the launcher)=$ecosystems/project-npm/node_modules/.bin/az;"
+channel_options+="through pnpm's node_modules/.bin/az (its shim and the launcher)=$ecosystems/project-pnpm/node_modules/.bin/az"
 for configure_build in default:bench clang:bench-clang; do
   options=()
   [ "$configure_build" != default:bench ] || options=("$channel_options")
   cmake --preset "${configure_build%%:*}" -DAZ_BENCH_RUNS="${1:-2000}" "${options[@]}" >/dev/null
   cmake --build --preset "${configure_build#*:}"
 done
+
+managers=$ecosystems/managers/node_modules
+python3 bench/managers.py "$(( ${1:-2000} / 100 > 5 ? ${1:-2000} / 100 : 5 ))" test/consumer/version-output.txt \
+  "npm exec -- az=$ecosystems/project-npm=npm,exec,--,az" \
+  "pnpm exec az=$ecosystems/project-pnpm=sh,$managers/.bin/pnpm,exec,az" \
+  "yarn 1: yarn exec az=$ecosystems/project-yarn1=node,$managers/yarn/bin/yarn.js,--silent,exec,az" \
+  "yarn 4 (PnP): yarn exec az=$ecosystems/project-yarn4-pnp=node,$managers/@yarnpkg/cli-dist/bin/yarn.js,exec,az" \
+  "yarn 4 (node-modules): yarn exec az=$ecosystems/project-yarn4-node-modules=node,$managers/@yarnpkg/cli-dist/bin/yarn.js,exec,az"
 
 # arm64 runs here only under the emulator, where times mean nothing: the
 # emulator counts the guest instructions of one run instead, one instruction

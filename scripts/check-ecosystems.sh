@@ -8,9 +8,13 @@
 # for its platforms (glibc and musl alike) and none for another platform.
 # npm: the packages are published to a registry started here on a port
 # of 127.0.0.1 that the kernel chooses (verdaccio, from the npm registry,
-# with its storage in build/), a fresh project adds az-stand-in with npm
-# install --save-dev, and npm test runs a test that starts az from the PATH
-# and checks the bytes; node_modules/.bin/az is the release's az itself.
+# with its storage in build/); then with each package manager (this
+# machine's npm, Debian 12's npm 9.2, pnpm, yarn 1, yarn 4 with PnP and with
+# node_modules, all but the first from the lock file in
+# test/ecosystems/managers), a fresh project adds az-stand-in as a dev
+# dependency, its test script starts az from the PATH and checks the bytes,
+# and the manager's exec starts az; npx az-stand-in answers in the project
+# and outside any. Without its platform package, az says so in one line.
 # Usage: scripts/check-ecosystems.sh   (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,6 +71,16 @@ for case in manylinux2014_x86_64:x86_64 manylinux_2_17_x86_64:x86_64 musllinux_1
   fi
 done
 
+echo "== the package managers: Debian 12's npm, pnpm, yarn 1 and yarn 4, from the lock file in test/ecosystems/managers"
+managers=$work/managers
+mkdir -p "$managers"
+cp test/ecosystems/managers/package.json test/ecosystems/managers/package-lock.json "$managers/"
+(cd "$managers" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
+npm9=(node "$managers/node_modules/npm/bin/npm-cli.js")
+pnpm=("$managers/node_modules/.bin/pnpm")
+yarn1=(node "$managers/node_modules/yarn/bin/yarn.js" --silent)
+yarn4=(node "$managers/node_modules/@yarnpkg/cli-dist/bin/yarn.js")
+
 echo "== npm: the packages published to a registry on 127.0.0.1"
 mkdir -p "$work/registry"
 cp test/ecosystems/registry/package.json test/ecosystems/registry/package-lock.json "$work/registry/"
@@ -121,15 +135,14 @@ curl -sf "${url}-/ping" >/dev/null || failed "the registry does not answer: $(ca
 # The registry takes anonymous packages; npm wants a token all the same.
 printf '//127.0.0.1:%s/:_authToken=loopback\nregistry=%s\n' "$port" "$url" >"$work/npmrc"
 export NPM_CONFIG_USERCONFIG=$work/npmrc NPM_CONFIG_CACHE=$work/npm-cache
-for package in dist/az-stand-in-*"$version".tgz; do
+# The platform packages first: az-stand-in names them.
+for package in dist/az-stand-in-*-"$version".tgz "dist/az-stand-in-$version.tgz"; do
   npm publish --loglevel=error "./$package" >/dev/null
   echo "published $(basename "$package")"
 done
 
-echo "== a fresh project: npm install --save-dev az-stand-in, then npm test"
-project=$work/project
-cp -r test/ecosystems/project "$project"
-python3 - "$release_az" "$project/test/expected.json" <<'PY'
+expected=$work/expected.json
+python3 - "$release_az" "$expected" <<'PY'
 import json, subprocess, sys
 words = ["version", "account show", "account get-access-token", "version --output tsv", "", "Version",
          "account list"]
@@ -137,10 +150,97 @@ answers = {w: subprocess.run([sys.argv[1], *w.split()], capture_output=True, che
            for w in words}
 open(sys.argv[2], "w").write(json.dumps(answers, indent=2))
 PY
+
+
+# A fresh project, as test/ecosystems/project is: its test script starts az from the PATH.
+new_project() {
+  rm -rf "$1"
+  cp -r test/ecosystems/project "$1"
+  cp "$expected" "$1/test/expected.json"
+}
+# In the project DIR, the command given, with the word "version", prints the version document, writes
+# nothing on standard error and exits with 0.
+answers_version() {
+  local dir=$1
+  shift
+  (cd "$dir" && "$@" version >"$work/out" 2>"$work/err") || failed "in $dir, $* version failed: $(cat "$work/err")"
+  cmp -s "$work/out" test/consumer/version-output.txt || failed "in $dir, $* version printed: $(head -c 300 "$work/out")"
+  [ ! -s "$work/err" ] || failed "in $dir, $* version wrote to standard error: $(cat "$work/err")"
+}
+# The project names az-stand-in as a dev dependency, and its test script passes all its cases.
+passes() {
+  local name=$1 project=$2
+  shift 2
+  [ "$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["devDependencies"]["az-stand-in"])' \
+    "$project/package.json")" = "^$version" ] || failed "$name: package.json does not name az-stand-in as a devDependency"
+  (cd "$project" && "$@" test >"$work/test.log" 2>&1) || { cat "$work/test.log"; failed "$name: the test script failed"; }
+  grep -qx '# pass 7' "$work/test.log" || { cat "$work/test.log"; failed "$name: the test script did not pass 7 cases"; }
+  echo "$name: az-stand-in is a dev dependency; the project's test script passes its 7 cases"
+}
+
+project=$work/project-npm
+new_project "$project"
 (cd "$project" && npm install --save-dev --no-audit --no-fund --loglevel=error az-stand-in >/dev/null)
-[ "$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["devDependencies"]["az-stand-in"])' \
-  "$project/package.json")" = "^$version" ] || failed "package.json does not name az-stand-in as a devDependency"
-(cd "$project" && npm test)
-linked=$(readlink -f "$project/node_modules/.bin/az")
-cmp "$linked" "$release_az" || failed "node_modules/.bin/az leads to $linked, which is not the release's az"
-echo "node_modules/.bin/az -> $linked: the release's az itself"
+passes "npm $(npm --version)" "$project" npm
+answers_version "$project" npm exec -- az
+answers_version "$project" npx az-stand-in
+mkdir -p "$work/anywhere"
+answers_version "$work/anywhere" npx --yes az-stand-in
+echo "npm exec -- az, and npx az-stand-in in the project and outside any, answer"
+
+project=$work/project-npm9
+new_project "$project"
+(cd "$project" && "${npm9[@]}" install --save-dev --no-audit --no-fund --loglevel=error az-stand-in >/dev/null)
+passes "npm $("${npm9[@]}" --version)" "$project" "${npm9[@]}"
+answers_version "$project" "${npm9[@]}" exec -- az
+
+project=$work/project-pnpm
+new_project "$project"
+(cd "$project" && "${pnpm[@]}" add -D --store-dir "$work/pnpm-store" --cache-dir "$work/pnpm-cache" \
+  az-stand-in >/dev/null)
+passes "pnpm $("${pnpm[@]}" --version)" "$project" "${pnpm[@]}"
+answers_version "$project" "${pnpm[@]}" exec az
+
+project=$work/project-yarn1
+new_project "$project"
+(cd "$project" && "${yarn1[@]}" add -D --registry "$url" --cache-folder "$work/yarn1-cache" --no-progress \
+  az-stand-in >/dev/null)
+passes "yarn $("${yarn1[@]}" --version)" "$project" "${yarn1[@]}"
+answers_version "$project" "${yarn1[@]}" exec az
+
+# yarn 4 takes a version only a day after it was published (npmMinimalAgeGate), and under the test
+# command's CI=true it would refuse to write the lock file.
+for linker in pnp node-modules; do
+  project=$work/project-yarn4-$linker
+  new_project "$project"
+  printf '%s\n' "nodeLinker: $linker" "npmRegistryServer: \"${url%/}\"" 'unsafeHttpWhitelist: ["127.0.0.1"]' \
+    'enableGlobalCache: false' 'enableTelemetry: false' 'npmMinimalAgeGate: 0' 'enableImmutableInstalls: false' \
+    >"$project/.yarnrc.yml"
+  touch "$project/yarn.lock"
+  (cd "$project" && "${yarn4[@]}" add -D az-stand-in >"$work/yarn4.log" 2>&1) ||
+    { cat "$work/yarn4.log"; failed "yarn 4 ($linker) did not add az-stand-in"; }
+  passes "yarn $("${yarn4[@]}" --version) ($linker)" "$project" "${yarn4[@]}"
+  answers_version "$project" "${yarn4[@]}" exec az
+  answers_version "$project" "${yarn4[@]}" run az
+done
+[ ! -e "$work/project-yarn4-pnp/node_modules" ] || failed "yarn 4 with PnP made a node_modules"
+echo "yarn 4 (PnP and node-modules): yarn exec az and yarn run az answer"
+
+# Where the optional dependencies were left out, or no package fits, az-stand-in installs all the
+# same, and az says why in one line on standard error and exits with 1, printing nothing.
+project=$work/project-without-platform-package
+new_project "$project"
+(cd "$project" && npm install --save-dev --omit=optional --no-audit --no-fund --loglevel=error az-stand-in >/dev/null)
+[ ! -e "$project/node_modules/az-stand-in-linux-x64" ] || failed "--omit=optional installed the platform package"
+says_why() {
+  local why=$1 status=0
+  shift
+  (cd "$project" && "$@" version >"$work/out" 2>"$work/err") || status=$?
+  [ "$status" -eq 1 ] && [ ! -s "$work/out" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^az: $why" "$work/err" ||
+    failed "$* version: exit status $status, printed '$(cat "$work/out")', said '$(cat "$work/err")'"
+  echo "without a package for it, az says: $(cat "$work/err")"
+}
+says_why "az-stand-in-linux-x64, the az for this platform (linux-x64), is not installed" node_modules/.bin/az
+# The launcher as it would start on a platform that has no package.
+says_why "az-stand-in has no az for this platform, freebsd-x64; it has one for linux-x64, linux-arm64" \
+  node -e "Object.defineProperty(process, 'platform', {value: 'freebsd'}); require('./node_modules/az-stand-in/az')"

@@ -61,7 +61,8 @@ public:
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init(&actions);
 		posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
-		const std::vector<std::string> words = {"python3", AZ_LOADER_SCRIPT, "--serve"};
+		// Word 0 is the interpreter's path: Python finds its own library from it.
+		const std::vector<std::string> words = {AZ_LOADER_PYTHON, AZ_LOADER_SCRIPT, "--serve"};
 		std::vector<char *> argv;
 		for (const std::string &word : words)
 			argv.push_back(const_cast<char *>(word.c_str()));

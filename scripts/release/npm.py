@@ -1,18 +1,22 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """npm packages of az, written here with tarfile: one per platform, whose
-os and cpu fields let npm install only the one that fits and whose bin is
-the release's own az, so that node_modules/.bin/az is the native program
-itself, with no JavaScript between the caller and az; and az-stand-in, the
-package that a project adds with npm install --save-dev, which names them
-as optional dependencies. Its own os and cpu fields are exactly the
-platforms that have a package, so that on any other npm refuses it with
-EBADPLATFORM, naming both, instead of leaving the project without az. It
-runs no install script: npm runs none unless they are approved."""
+os and cpu fields let the package manager install only the one that fits,
+holding the release's own az; and az-stand-in, the package that a project
+adds as a dev dependency, which names them as optional dependencies and
+installs on every platform. Its command az (a bin of the package that the
+project names, which every manager links: npm, pnpm, yarn 1 and 4) is a
+small Node.js launcher (cmake/npm) that starts the native az of the
+platform's package, or says in one line that there is none. It runs no
+install script: pnpm refuses to add a package whose scripts were not
+approved. The platform packages are unplugged under yarn's PnP
+(preferUnplugged), so that the program is a file that can be started."""
 import json
 
 import archives
 import project
+
+LAUNCHER = project.ROOT / "cmake/npm"  # the launcher, az
 
 NAME = "az-stand-in"
 PLATFORMS = {
@@ -27,11 +31,12 @@ PLATFORMS = {
 DESCRIPTION = "Offline stand-in for the cloud command-line tool in tests: the native az program"
 
 README = project.channel_readme("npm install --save-dev az-stand-in", """\
-puts `az` in `node_modules/.bin`, which `npm test` puts on the `PATH`.
-`node_modules/.bin/az` is the native program itself (from the one of
+(or `pnpm add -D`, `yarn add -D`) puts `az` in `node_modules/.bin`, which
+the project's scripts and the manager's `exec` find on the `PATH`: a small
+Node.js launcher that starts the native program of the one of
 az-stand-in-linux-x64, az-stand-in-linux-arm64, az-stand-in-win32-x64,
-az-stand-in-darwin-arm64 and az-stand-in-darwin-x64 that fits the machine),
-with no JavaScript in between.""")
+az-stand-in-darwin-arm64 and az-stand-in-darwin-x64 that fits the machine.
+Where none fits, `az` says so in one line on standard error and exits with 1.""")
 
 
 def platform_name(target):
@@ -61,16 +66,24 @@ def _common(version):
 def platform_package(version, target, program, license_text, notices_text, epoch):
     os_name, cpus, program_name = PLATFORMS[target]
     manifest = {"name": platform_name(target), **_common(version), "os": [os_name], "cpu": cpus,
-                "bin": {"az": f"bin/{program_name}"}, "files": [f"bin/{program_name}", "NOTICES"],
-                "preferUnplugged": True}
+                "files": [f"bin/{program_name}", "NOTICES"], "preferUnplugged": True}
     return _tarball([("package.json", 0o644, _manifest(manifest)), (f"bin/{program_name}", 0o755, program),
                      ("LICENSE", 0o644, license_text), ("NOTICES", 0o644, notices_text)], epoch)
 
 
+def platforms_table():
+    """"os-cpu" -> the platform's package and its program, as the launcher reads it."""
+    table = {}
+    for target, (os_name, cpus, program_name) in PLATFORMS.items():
+        for cpu in cpus:
+            table[f"{os_name}-{cpu}"] = {"package": platform_name(target), "program": f"bin/{program_name}"}
+    return table
+
+
 def main_package(version, license_text, readme, epoch):
-    manifest = {"name": NAME, **_common(version),
-                "os": sorted({os_name for os_name, _, _ in PLATFORMS.values()}),
-                "cpu": sorted({cpu for _, cpus, _ in PLATFORMS.values() for cpu in cpus}),
+    manifest = {"name": NAME, **_common(version), "bin": {"az": "az"},
+                "files": ["az", "platforms.json"],
                 "optionalDependencies": {platform_name(target): version for target in PLATFORMS}}
     return _tarball([("package.json", 0o644, _manifest(manifest)), ("LICENSE", 0o644, license_text),
-                     ("README.md", 0o644, readme)], epoch)
+                     ("README.md", 0o644, readme), ("platforms.json", 0o644, _manifest(platforms_table())),
+                     ("az", 0o755, (LAUNCHER / "az").read_bytes())], epoch)

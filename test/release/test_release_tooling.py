@@ -239,19 +239,27 @@ class Channels(unittest.TestCase):
         self.assertIn("Tag: py3-none-manylinux2014_aarch64\nTag: py3-none-musllinux_1_1_aarch64\n", tags)
         self.assertEqual(wheel.file_name("1.0.0", "windows-x86_64"), "az_stand_in-1.0.0-py3-none-win_amd64.whl")
 
-    def test_the_npm_package_fits_exactly_the_platforms_that_have_a_package(self):
-        def manifest(tarball):
+    def test_the_npm_package_installs_anywhere_and_its_launcher_knows_every_platform_package(self):
+        def files(tarball):
             with tarfile.open(fileobj=io.BytesIO(tarball)) as tar:
-                return json.loads(tar.extractfile("package/package.json").read())
-        main = manifest(npm.main_package("1.0.0", b"license", b"readme", 1767225600))
-        platforms = [manifest(npm.platform_package("1.0.0", target, b"az", b"l", b"n", 1767225600))
-                     for target in npm.PLATFORMS]
-        self.assertEqual(sorted(main["optionalDependencies"]), sorted(p["name"] for p in platforms))
-        fitting = {(os_name, cpu) for p in platforms for os_name in p["os"] for cpu in p["cpu"]}
-        self.assertEqual(fitting, {(os_name, cpu) for os_name in main["os"] for cpu in main["cpu"]})
-        self.assertNotIn("scripts", main)
-        self.assertEqual([p["bin"] for p in platforms], [{"az": "bin/az"}, {"az": "bin/az"}, {"az": "bin/az.exe"},
-                                                          {"az": "bin/az"}, {"az": "bin/az"}])
+                return {member.name: (member.mode, tar.extractfile(member).read()) for member in tar if member.isfile()}
+        main = files(npm.main_package("1.0.0", b"license", b"readme", 1767225600))
+        manifest = json.loads(main["package/package.json"][1])
+        self.assertNotIn("os", manifest)
+        self.assertNotIn("cpu", manifest)
+        self.assertEqual(manifest["bin"], {"az": "az"})
+        self.assertEqual(main["package/az"][0], 0o755)
+        self.assertTrue(main["package/az"][1].startswith(b"#!/usr/bin/env node\n"))
+        platforms = {target: json.loads(files(npm.platform_package("1.0.0", target, b"az", b"l", b"n", 1767225600))
+                                        ["package/package.json"][1]) for target in npm.PLATFORMS}
+        self.assertEqual(sorted(manifest["optionalDependencies"]), sorted(p["name"] for p in platforms.values()))
+        self.assertFalse(any("bin" in p for p in platforms.values()))
+        table = json.loads(main["package/platforms.json"][1])
+        self.assertEqual(set(table), {f"{o}-{c}" for p in platforms.values() for o in p["os"] for c in p["cpu"]})
+        for key, entry in table.items():
+            package = next(p for p in platforms.values() if p["name"] == entry["package"])
+            self.assertIn(key.split("-")[0], package["os"])
+            self.assertEqual(package["files"][0], entry["program"])
 
 
 class Version(unittest.TestCase):
