@@ -39,7 +39,7 @@ cmp -s <("$release_az" version) test/consumer/version-output.txt || failed "the 
 
 echo "== twine check of the wheels"
 wheels=(dist/az_stand_in-"$version"-*.whl)
-[ ${#wheels[@]} -eq 5 ] || failed "dist/ holds ${#wheels[@]} wheels, not 5"
+[ ${#wheels[@]} -eq 6 ] || failed "dist/ holds ${#wheels[@]} wheels, not 6"
 twine check --strict "${wheels[@]}"
 
 echo "== Debian's pip installs az-stand-in into a fresh virtual environment, offline"
@@ -52,8 +52,10 @@ echo "$work/venv/bin/az: the release's az; az version answers"
 echo "== pip chooses each wheel for its platform, and none for another"
 # pip download takes the platform tags given as they are, where pip on such
 # a machine lists its own and every older one (glibc 2.31 gives 2.17 too).
-for case in manylinux2014_x86_64:x86_64 manylinux_2_17_x86_64:x86_64 musllinux_1_1_x86_64:x86_64 \
-  manylinux2014_aarch64:aarch64 musllinux_1_1_aarch64:aarch64 win_amd64:win_amd64 \
+for case in manylinux2014_x86_64:x86_64 manylinux_2_17_x86_64:x86_64 manylinux2010_x86_64:x86_64 \
+  manylinux1_x86_64:x86_64 manylinux_2_5_x86_64:x86_64 musllinux_1_1_x86_64:x86_64 \
+  manylinux2014_aarch64:aarch64 musllinux_1_1_aarch64:aarch64 manylinux2010_aarch64: win_amd64:win_amd64 \
+  win_arm64:win_arm64 \
   macosx_11_0_arm64:macosx_11_0_arm64 macosx_14_0_arm64:macosx_11_0_arm64 \
   macosx_10_14_x86_64:macosx_10_14_x86_64 macosx_13_0_x86_64:macosx_10_14_x86_64 macosx_10_13_x86_64: \
   win32: linux_x86_64: musllinux_1_1_armv7l:; do

@@ -148,9 +148,10 @@ debs=("dist/az_${version}_amd64.deb" "dist/az_${version}_arm64.deb")
 archives=("dist/az-$version-Linux-x86_64.tar.gz" "dist/az-$version-Linux-aarch64.tar.gz")
 zips=("dist/az-$version-windows-x86_64.zip")
 macos_archives=("dist/az-$version-macOS-arm64.tar.gz:arm64:11.0" "dist/az-$version-macOS-x86_64.tar.gz:x86_64:10.14")
-wheels=("dist/az_stand_in-$version-py3-none-manylinux_2_17_x86_64.manylinux2014_x86_64.musllinux_1_1_x86_64.whl"
+wheels=("dist/az_stand_in-$version-py3-none-manylinux_2_5_x86_64.manylinux1_x86_64.manylinux_2_12_x86_64.manylinux2010_x86_64.manylinux_2_17_x86_64.manylinux2014_x86_64.musllinux_1_1_x86_64.whl"
   "dist/az_stand_in-$version-py3-none-manylinux_2_17_aarch64.manylinux2014_aarch64.musllinux_1_1_aarch64.whl"
-  "dist/az_stand_in-$version-py3-none-win_amd64.whl" "dist/az_stand_in-$version-py3-none-macosx_11_0_arm64.whl"
+  "dist/az_stand_in-$version-py3-none-win_amd64.whl" "dist/az_stand_in-$version-py3-none-win_arm64.whl"
+  "dist/az_stand_in-$version-py3-none-macosx_11_0_arm64.whl"
   "dist/az_stand_in-$version-py3-none-macosx_10_14_x86_64.whl")
 npm_packages=("dist/az-stand-in-$version.tgz" "dist/az-stand-in-linux-x64-$version.tgz"
   "dist/az-stand-in-linux-arm64-$version.tgz" "dist/az-stand-in-win32-x64-$version.tgz"

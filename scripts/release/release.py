@@ -177,11 +177,12 @@ def make(dist, build_folders, revision):
     license_text = (project.ROOT / "LICENSE").read_bytes()
     for build, program in zip(builds, programs):
         notices_text = (build.folder / "NOTICES").read_bytes()
-        for name, data in ((wheel.file_name(version, build.target),
-                            wheel.wheel(version, build.target, program.data, license_text, notices_text, epoch)),
-                           (npm.tarball_name(npm.platform_name(build.target), version),
-                            npm.platform_package(version, build.target, program.data, license_text, notices_text,
-                                                 epoch))):
+        wheels = [(wheel.file_name(version, tags),
+                   wheel.wheel(version, build.target, tags, program.data, license_text, notices_text, epoch))
+                  for tags in wheel.PLATFORMS[build.target]]
+        for name, data in (*wheels, (npm.tarball_name(npm.platform_name(build.target), version),
+                                     npm.platform_package(version, build.target, program.data, license_text,
+                                                          notices_text, epoch))):
             (dist / name).write_bytes(data)
             program.artefacts.append(name)
     main_package = npm.tarball_name(npm.NAME, version)

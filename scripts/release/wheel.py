@@ -7,9 +7,13 @@ bin/ (Scripts\\ on Windows): the native program itself, with no Python in
 between, and nothing to import.
 
 The Linux az is static and needs no C library of the machine, so each Linux
-wheel carries both the lowest manylinux tag that pip knows for its CPU
-(manylinux2014, glibc 2.17 or later) and musllinux_1_1 (musl 1.1 or later):
-pip takes it on glibc and on musl systems alike."""
+wheel carries the manylinux tags of every glibc from the oldest that pip
+names for its CPU (manylinux1, glibc 2.5, on x86-64, which pip before 19.3
+and tools that ask for manylinux1 or manylinux2010 know; manylinux2014,
+glibc 2.17, on arm64), under both their names, and musllinux_1_1 (musl 1.1
+or later): pip takes it on glibc and on musl systems alike. The Windows
+x86-64 az also comes as a win_arm64 wheel: Windows 11 on arm64 runs x64
+programs."""
 import base64
 import hashlib
 
@@ -19,13 +23,15 @@ import project
 NAME = "az-stand-in"
 DISTRIBUTION = NAME.replace("-", "_")
 SUMMARY = "Offline stand-in for the cloud command-line tool in tests: the native az program"
+# A target's wheels, each with its platform tags.
 PLATFORMS = {
-    "linux-x86_64": ("manylinux_2_17_x86_64", "manylinux2014_x86_64", "musllinux_1_1_x86_64"),
-    "linux-aarch64": ("manylinux_2_17_aarch64", "manylinux2014_aarch64", "musllinux_1_1_aarch64"),
-    "windows-x86_64": ("win_amd64",),
+    "linux-x86_64": [("manylinux_2_5_x86_64", "manylinux1_x86_64", "manylinux_2_12_x86_64", "manylinux2010_x86_64",
+                      "manylinux_2_17_x86_64", "manylinux2014_x86_64", "musllinux_1_1_x86_64")],
+    "linux-aarch64": [("manylinux_2_17_aarch64", "manylinux2014_aarch64", "musllinux_1_1_aarch64")],
+    "windows-x86_64": [("win_amd64",), ("win_arm64",)],
     # Each macOS az runs from its deployment target on.
-    "macos-arm64": ("macosx_11_0_arm64",),
-    "macos-x86_64": ("macosx_10_14_x86_64",),
+    "macos-arm64": [("macosx_11_0_arm64",)],
+    "macos-x86_64": [("macosx_10_14_x86_64",)],
 }
 
 DESCRIPTION = project.channel_readme("pip install az-stand-in", """\
@@ -33,16 +39,16 @@ puts `az` in the virtual environment's `bin/` (`Scripts\\` on Windows): the
 static native program itself, with no Python in between.""")
 
 
-def file_name(version, target):
-    return f"{DISTRIBUTION}-{version}-py3-none-{'.'.join(PLATFORMS[target])}.whl"
+def file_name(version, tags):
+    return f"{DISTRIBUTION}-{version}-py3-none-{'.'.join(tags)}.whl"
 
 
 def _record_hash(data):
     return "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
 
 
-def wheel(version, target, program, license_text, notices_text, epoch):
-    """The wheel's bytes, for the program of the target."""
+def wheel(version, target, tags, program, license_text, notices_text, epoch):
+    """The wheel's bytes, with the platform tags, for the program of the target."""
     dist_info = f"{DISTRIBUTION}-{version}.dist-info"
     script = f"{DISTRIBUTION}-{version}.data/scripts/{'az.exe' if target.startswith('windows') else 'az'}"
     metadata = "\n".join([
@@ -51,14 +57,14 @@ def wheel(version, target, program, license_text, notices_text, epoch):
         f"License: {project.LICENSE}", "Classifier: License :: OSI Approved :: MIT License",
         "Classifier: Topic :: Software Development :: Testing", "Classifier: Environment :: Console",
         "Requires-Python: >=3", "Description-Content-Type: text/markdown", "", DESCRIPTION])
-    tags = "".join(f"Tag: py3-none-{platform}\n" for platform in PLATFORMS[target])
+    tag_lines = "".join(f"Tag: py3-none-{platform}\n" for platform in tags)
     files = [
         (script, 0o755, program),
         (f"{dist_info}/LICENSE", 0o644, license_text),
         (f"{dist_info}/NOTICES", 0o644, notices_text),
         (f"{dist_info}/METADATA", 0o644, metadata.encode()),
         (f"{dist_info}/WHEEL", 0o644,
-         f"Wheel-Version: 1.0\nGenerator: az release tooling\nRoot-Is-Purelib: false\n{tags}".encode()),
+         f"Wheel-Version: 1.0\nGenerator: az release tooling\nRoot-Is-Purelib: false\n{tag_lines}".encode()),
     ]
     record = "".join(f"{name},{_record_hash(data)},{len(data)}\n" for name, _, data in files)
     files.append((f"{dist_info}/RECORD", 0o644, (record + f"{dist_info}/RECORD,,\n").encode()))

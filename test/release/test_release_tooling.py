@@ -227,7 +227,8 @@ class Documents(unittest.TestCase):
 
 class Channels(unittest.TestCase):
     def test_a_wheel_holds_the_program_as_its_script_with_a_record_that_pip_checks(self):
-        data = wheel.wheel("1.0.0", "linux-aarch64", b"\x7fELF program", b"license", b"notices", 1767225600)
+        data = wheel.wheel("1.0.0", "linux-aarch64", wheel.PLATFORMS["linux-aarch64"][0], b"\x7fELF program", b"license",
+                           b"notices", 1767225600)
         with zipfile.ZipFile(io.BytesIO(data)) as archive:
             script = archive.getinfo("az_stand_in-1.0.0.data/scripts/az")
             self.assertEqual(archive.read(script), b"\x7fELF program")
@@ -237,7 +238,8 @@ class Channels(unittest.TestCase):
         digest = base64.urlsafe_b64encode(hashlib.sha256(b"\x7fELF program").digest()).rstrip(b"=").decode()
         self.assertIn(f"az_stand_in-1.0.0.data/scripts/az,sha256={digest},12\n", record)
         self.assertIn("Tag: py3-none-manylinux2014_aarch64\nTag: py3-none-musllinux_1_1_aarch64\n", tags)
-        self.assertEqual(wheel.file_name("1.0.0", "windows-x86_64"), "az_stand_in-1.0.0-py3-none-win_amd64.whl")
+        self.assertEqual([wheel.file_name("1.0.0", tags) for tags in wheel.PLATFORMS["windows-x86_64"]],
+                         ["az_stand_in-1.0.0-py3-none-win_amd64.whl", "az_stand_in-1.0.0-py3-none-win_arm64.whl"])
 
     def test_the_npm_package_installs_anywhere_and_its_launcher_knows_every_platform_package(self):
         def files(tarball):
