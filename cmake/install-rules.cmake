@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # What `cmake --install` puts under its prefix, in components:
 #   az_Runtime  bin/az (bin/az.exe)
-#   az_Documentation  the manual page az(1) and README
+#   az_Documentation  README
+#   az_ManualPage  the manual page az(1)
 #   az_Development  lib/cmake/az: azConfig.cmake and azConfigVersion.cmake,
 #               so that find_package(az) finds the installed az
 #   az_License  LICENSE, and NOTICES: the notices of the code of others
@@ -12,6 +13,8 @@
 #               which the .deb offers as /usr/bin/az through Debian's
 #               alternatives, so that it installs beside another package
 #               that owns /usr/bin/az
+#   az_DebianManualPage  lib/az/share/man/man1/az.1.gz: its manual page,
+#               which the alternative offers as az(1) beside /usr/bin/az
 #   az_DebianDevelopment  lib/az/cmake: the CMake package of that az
 #   az_Debian   the copyright file in Debian's format (az's own and its
 #               linked components'), changelog.gz and the lintian overrides
@@ -67,7 +70,10 @@ if(NOT WIN32)
   endforeach()
   add_custom_target(compressed-docs ALL DEPENDS ${PROJECT_BINARY_DIR}/az.1.gz ${PROJECT_BINARY_DIR}/changelog.gz)
   add_dependencies(az compressed-docs)
-  install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT az_Documentation)
+  install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT az_ManualPage)
+  # The .deb's manual page stands beside its az, and az(1) is a link of the alternative, like /usr/bin/az.
+  install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_LIBDIR}/az/share/man/man1
+    COMPONENT az_DebianManualPage EXCLUDE_FROM_ALL)
 
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${debian_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT az_Debian EXCLUDE_FROM_ALL)

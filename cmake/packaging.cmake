@@ -28,7 +28,7 @@ endif()
 # install (package-config.cmake).
 set(CPACK_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az ALL /)
 set(CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS)
-foreach(component az_DebianRuntime az_Documentation az_DebianDevelopment az_Debian)
+foreach(component az_DebianRuntime az_Documentation az_DebianManualPage az_DebianDevelopment az_Debian)
   list(APPEND CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az ${component} /)
 endforeach()
 if(WIN32)
@@ -44,8 +44,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  # /usr/bin/az is offered through Debian's alternatives, set up and taken down by these.
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/prerm)
+  # /usr/bin/az and az(1) are offered through Debian's alternatives, set up and taken down by these;
+  # the trigger sets them up again when another package's /usr/bin/az goes away.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/prerm
+    ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # dpkg's name for the target's CPU, which differs from the host's when cross-compiling.
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")

@@ -107,41 +107,109 @@ dpkg_root() {
   mkdir -p "$1/var/lib/dpkg/info" "$1/var/lib/dpkg/updates" "$1/var/lib/dpkg/alternatives" \
     "$1/etc/alternatives" "$1/usr/bin"
   touch "$1/var/lib/dpkg/status"
+  # A program of the machine's own, so that /usr/bin outlives any package's leaving it, as it does.
+  touch "$1/usr/bin/sh"
+}
+# The machine's own manual pages, likewise.
+with_manual_pages() {
+  mkdir -p "$1/usr/share/man/man1"
+  touch "$1/usr/share/man/man1/sh.1.gz"
 }
 in_root() {
   dpkg --root="$1" --force-script-chrootless --log=/dev/null "${@:2}" >"$scratch/dpkg.log" 2>&1 ||
     { cat "$scratch/dpkg.log" >&2; echo "dpkg --root=$1 ${*:2} failed" >&2; exit 1; }
 }
 
-# Another package that owns /usr/bin/az, as the cloud command-line tool's may.
-other=$scratch/other-az
-mkdir -p "$other/DEBIAN" "$other/usr/bin"
-printf '%s\n' 'Package: other-az' 'Version: 1.0' 'Architecture: all' 'Maintainer: Someone <someone@example.com>' \
-  'Description: another package that owns /usr/bin/az' >"$other/DEBIAN/control"
-printf '#!/bin/sh\necho another az\n' >"$other/usr/bin/az"
-chmod 0755 "$other/usr/bin/az"
-dpkg-deb --root-owner-group --build "$other" "$scratch/other-az.deb" >/dev/null
+# Other packages that hold /usr/bin/az, as the cloud command-line tool's may:
+# other-az owns it and az(1) as files; alternative-az offers its own
+# /usr/bin/az and az(1) through an alternative of another name.
+other_package() {
+  local name=$1 root=$scratch/$1
+  mkdir -p "$root/DEBIAN" "$root/usr/bin" "$root/usr/share/man/man1" "$root/usr/lib/$name"
+  printf '%s\n' "Package: $name" 'Version: 1.0' 'Architecture: all' 'Maintainer: Someone <someone@example.com>' \
+    "Description: another package that offers /usr/bin/az" >"$root/DEBIAN/control"
+  printf '#!/bin/sh\necho %s\n' "$name" >"$root/$2"
+  chmod 0755 "$root/$2"
+  printf 'another az(1)\n' | gzip -9n >"$root/$3"
+  if [ -n "${4:-}" ]; then
+    printf '#!/bin/sh\nset -e\n%s\n' "$4" >"$root/DEBIAN/postinst"
+    printf '#!/bin/sh\nset -e\n[ "$1" != remove ] || update-alternatives --remove %s /%s\n' "$name" "$2" \
+      >"$root/DEBIAN/prerm"
+    chmod 0755 "$root/DEBIAN/postinst" "$root/DEBIAN/prerm"
+  fi
+  dpkg-deb --root-owner-group --build "$root" "$scratch/$name.deb" >/dev/null
+}
+other_package other-az usr/bin/az usr/share/man/man1/az.1.gz
+other_package alternative-az usr/lib/alternative-az/az usr/lib/alternative-az/az.1.gz \
+  "[ \"\$1\" != configure ] || update-alternatives --install /usr/bin/az alternative-az /usr/lib/alternative-az/az 20 --slave /usr/share/man/man1/az.1.gz alternative-az.1.gz /usr/lib/alternative-az/az.1.gz"
 
-# az's .deb on a clean machine gives /usr/bin/az, and takes it away when
-# removed; beside other-az it installs, leaving other-az's /usr/bin/az.
+# The links of az's alternative in ROOT lead to its az and its manual page (where the machine has
+# a folder for manual pages), or, with "none", are not there.
+links_are() {
+  local root=$1 expected=$2 what=$3
+  if [ "$expected" = none ]; then
+    [ ! -e "$root/usr/bin/az" ] && [ ! -L "$root/usr/bin/az" ] && [ ! -L "$root/usr/share/man/man1/az.1.gz" ] &&
+      ! DPKG_ROOT=$root update-alternatives --query az >/dev/null 2>&1 ||
+      { echo "$deb: $what, /usr/bin/az or az(1) is still there" >&2; exit 1; }
+    return
+  fi
+  [ "$(readlink "$root/usr/bin/az")" = /etc/alternatives/az ] &&
+    [ "$(readlink "$root/etc/alternatives/az")" = /usr/lib/az/bin/az ] &&
+    { [ ! -d "$root/usr/share/man/man1" ] ||
+      { [ "$(readlink "$root/usr/share/man/man1/az.1.gz")" = /etc/alternatives/az.1.gz ] &&
+        [ "$(readlink "$root/etc/alternatives/az.1.gz")" = /usr/lib/az/share/man/man1/az.1.gz ]; }; } ||
+    { echo "$deb: $what, /usr/bin/az or az(1) is not az's" >&2; exit 1; }
+}
+# A file of ROOT is another package's own.
+holds_other() {
+  grep -q "$3" "$1/$2" 2>/dev/null || zgrep -q "$3" "$1/$2" ||
+    { echo "$deb: $4, $2 is no longer the other package's" >&2; exit 1; }
+}
+
+# az's .deb in throwaway roots, in the cases that debhelper's scripts
+# handle and beside each other package.
 installs_beside_another_az() {
-  local deb=$1 clean=$scratch/clean-root beside=$scratch/beside-root
-  rm -rf "$clean" "$beside"
-  dpkg_root "$clean"
-  in_root "$clean" --force-architecture -i "$deb"
-  [ "$(readlink "$clean/usr/bin/az")" = /etc/alternatives/az ] &&
-    [ "$(readlink "$clean/etc/alternatives/az")" = /usr/lib/az/bin/az ] ||
-    { echo "$deb: /usr/bin/az is not az's on a clean machine" >&2; exit 1; }
-  in_root "$clean" -r az
-  [ ! -e "$clean/usr/bin/az" ] && [ ! -L "$clean/usr/bin/az" ] ||
-    { echo "$deb: /usr/bin/az stays after az is removed" >&2; exit 1; }
-  dpkg_root "$beside"
-  in_root "$beside" -i "$scratch/other-az.deb"
-  in_root "$beside" --force-architecture -i "$deb"
-  [ "$(cat "$beside/usr/bin/az")" = "$(printf '#!/bin/sh\necho another az')" ] ||
-    { echo "$deb: installing az changed other-az's /usr/bin/az" >&2; exit 1; }
-  cmp -s "$beside/usr/lib/az/bin/az" "$scratch/$(basename "$deb")/usr/lib/az/bin/az" ||
+  local deb=$1 root=$scratch/root
+  # A machine without manual pages, as container images are.
+  rm -rf "$root"
+  dpkg_root "$root"
+  in_root "$root" --force-architecture -i "$deb"
+  links_are "$root" az "on a machine without manual pages"
+  [ ! -e "$root/usr/share/man/man1" ] || { echo "$deb made a folder for manual pages" >&2; exit 1; }
+
+  rm -rf "$root"
+  dpkg_root "$root"
+  with_manual_pages "$root"
+  in_root "$root" --force-architecture -i "$deb"
+  links_are "$root" az "on a clean machine"
+  # A deconfigure for another package, then its abort, leaves az as it was.
+  DPKG_ROOT=$root sh "$root/var/lib/dpkg/info/az.prerm" deconfigure in-favour other-az 1.0
+  DPKG_ROOT=$root sh "$root/var/lib/dpkg/info/az.postinst" abort-deconfigure in-favour other-az 1.0
+  links_are "$root" az "after a deconfigure and its abort"
+  in_root "$root" -r az
+  links_are "$root" none "after az is removed"
+
+  rm -rf "$root"
+  dpkg_root "$root"
+  with_manual_pages "$root"
+  in_root "$root" -i "$scratch/other-az.deb"
+  in_root "$root" --force-architecture -i "$deb"
+  holds_other "$root" usr/bin/az other-az "beside other-az"
+  holds_other "$root" usr/share/man/man1/az.1.gz "another az" "beside other-az"
+  cmp -s "$root/usr/lib/az/bin/az" "$scratch/$(basename "$deb")/usr/lib/az/bin/az" ||
     { echo "$deb: beside other-az, /usr/lib/az/bin/az is not az" >&2; exit 1; }
+  in_root "$root" -r other-az
+  links_are "$root" az "once other-az is removed"
+
+  rm -rf "$root"
+  dpkg_root "$root"
+  with_manual_pages "$root"
+  in_root "$root" -i "$scratch/alternative-az.deb"
+  in_root "$root" --force-architecture -i "$deb"
+  [ "$(readlink "$root/usr/bin/az")" = /etc/alternatives/alternative-az ] &&
+    [ "$(readlink "$root/usr/share/man/man1/az.1.gz")" = /etc/alternatives/alternative-az.1.gz ] ||
+    { echo "$deb: beside alternative-az, /usr/bin/az or az(1) is no longer alternative-az's" >&2; exit 1; }
+  [ -x "$root/usr/lib/az/bin/az" ] || { echo "$deb: beside alternative-az, az is not installed" >&2; exit 1; }
 }
 
 debs=("dist/az_${version}_amd64.deb" "dist/az_${version}_arm64.deb")
@@ -168,8 +236,10 @@ for deb in "${debs[@]}"; do
   lintian --fail-on error,warning "$deb" 2>/dev/null
   root=$scratch/$(basename "$deb")
   dpkg-deb -x "$deb" "$root"
-  holds "$root" usr/lib/az/bin/az usr/share/man/man1/az.1.gz usr/share/doc/az/copyright usr/share/doc/az/changelog.gz
-  [ ! -e "$root/usr/bin/az" ] || { echo "$deb holds /usr/bin/az itself" >&2; exit 1; }
+  holds "$root" usr/lib/az/bin/az usr/lib/az/share/man/man1/az.1.gz usr/share/doc/az/copyright \
+    usr/share/doc/az/changelog.gz
+  [ ! -e "$root/usr/bin/az" ] && [ ! -e "$root/usr/share/man/man1/az.1.gz" ] ||
+    { echo "$deb holds /usr/bin/az or az(1) itself" >&2; exit 1; }
   answers_version "$root/usr/lib/az/bin/az"
   declares "$root/usr/share/doc/az/copyright" "Files: usr/lib/az/bin/az" \
     " musl's start files, from the Debian package .*" " musl's C library, from the Debian package .*" \
@@ -180,8 +250,9 @@ for deb in "${debs[@]}"; do
   finds_package "$root/usr" lib/az/cmake "$root/usr/lib/az/bin/az"
   installs_beside_another_az "$deb"
   echo "$deb: lintian-clean; /usr/lib/az/bin/az answers az version; manual page, changelog, copyright with" \
-    "musl's notices; Static-Built-Using: $static_built_using; find_package(az); /usr/bin/az through the" \
-    "alternatives on a clean machine; installs beside another package's /usr/bin/az"
+    "musl's notices; Static-Built-Using: $static_built_using; find_package(az); /usr/bin/az and az(1) through" \
+    "the alternatives on a clean machine, after a deconfigure and its abort, and once another package's" \
+    "/usr/bin/az and az(1) are removed; installs beside them and beside another package's alternative"
 done
 for archive in "${archives[@]}"; do
   tar -C "$scratch" -xzf "$archive"
