@@ -94,8 +94,10 @@ answers_everything() {
 
 echo "== podman loads $(basename "$archive") and runs each query"
 "${podman[@]}" load -q -i "$archive" >/dev/null
-image=localhost/az:$version
+image=docker.io/library/az:$version
 answers_everything "$image"
+# The name that Docker and the README use, which podman resolves to the same image.
+answers_everything "az:$version"
 [ "$("${podman[@]}" image inspect --format '{{.Config.User}} {{.Config.Entrypoint}} {{.Config.Cmd}}' "$image")" = \
   "65534:65534 [/usr/bin/az] []" ] || failed "$image does not run /usr/bin/az as 65534:65534 with no default words"
 echo "== the same, read-only, with no network and no capabilities, as the image's user 65534:65534"
@@ -103,7 +105,7 @@ answers_everything "$image" --read-only --network none --cap-drop all
 
 echo "== a job image takes az out of it with COPY --from"
 mkdir "$work/job"
-printf '%s\n' 'FROM scratch' "COPY --from=$image /usr/bin/az /usr/bin/az" 'ENTRYPOINT ["/usr/bin/az"]' \
+printf '%s\n' 'FROM scratch' "COPY --from=az:$version /usr/bin/az /usr/bin/az" 'ENTRYPOINT ["/usr/bin/az"]' \
   >"$work/job/Containerfile"
 "${podman[@]}" build -q --pull=never -t localhost/job "$work/job" >/dev/null
 answers_everything localhost/job
@@ -140,9 +142,12 @@ kill "$registry"
 wait "$registry" || true
 registry=''
 
-echo "== skopeo reads the archive as Docker's archive format, as docker load does"
-[ "$(skopeo inspect --format '{{.Os}}/{{.Architecture}}' "docker-archive:$archive")" = linux/amd64 ] ||
-  failed "skopeo does not read $archive as a Docker archive of the linux/amd64 image"
+echo "== skopeo reads the archive as Docker's archive format, as docker load does with its classic store"
+for tag_platform in "az:$version:linux/amd64" "az:$version-amd64:linux/amd64" "az:$version-arm64:linux/arm64"; do
+  tag=${tag_platform%:*}
+  [ "$(skopeo inspect --format '{{.Os}}/{{.Architecture}}' "docker-archive:$archive:$tag")" = "${tag_platform##*:}" ] ||
+    failed "skopeo does not read $tag in $archive as a Docker archive of the ${tag_platform##*:} image"
+done
 
 echo "== the archive: tar headers, platforms and names"
 python3 scripts/release check-image "$archive" build/package-linux-x86_64

@@ -9,6 +9,7 @@ import json
 import pathlib
 import tarfile
 
+import oci
 import project
 import release
 import sbom
@@ -99,8 +100,10 @@ def check_image(archive_path, epoch):
 
         top = json.loads(read("index.json"))
         annotations = top["manifests"][0]["annotations"]
-        if annotations.get("io.containerd.image.name") != f"localhost/az:{version}":
-            raise CheckError(f"{archive_path}: index.json gives containerd no full reference: {annotations}")
+        for key in ("io.containerd.image.name", "org.opencontainers.image.ref.name"):
+            if annotations.get(key) != oci.image_name(version):
+                raise CheckError(f"{archive_path}: index.json names the image {annotations.get(key)} for {key}, "
+                                 f"not {oci.image_name(version)}")
         index = json.loads(blob(top["manifests"][0]["digest"]))
         platforms = {}
         for descriptor in index["manifests"]:
@@ -118,10 +121,12 @@ def check_image(archive_path, epoch):
         if sorted(platforms) != ["linux/amd64", "linux/arm64/v8"]:
             raise CheckError(f"{archive_path}: the index lists {sorted(platforms)}")
         docker = json.loads(read("manifest.json"))
-        config, layers = platforms["linux/amd64"]
-        expected = [{"Config": "blobs/sha256/" + config.split(":")[1], "RepoTags": [f"az:{version}"],
-                     "Layers": ["blobs/sha256/" + layer.split(":")[1] for layer in layers]}]
+        expected = [{"Config": "blobs/sha256/" + platforms[name][0].split(":")[1],
+                     "RepoTags": oci.docker_tags(version, architecture),
+                     "Layers": ["blobs/sha256/" + layer.split(":")[1] for layer in platforms[name][1]]}
+                    for architecture, name in (("amd64", "linux/amd64"), ("arm64", "linux/arm64/v8"))]
         if docker != expected:
             raise CheckError(f"{archive_path}: manifest.json is {docker}, not {expected}")
     return f"{archive_path}: owner 0:0, modes and times right in the archive and each layer; " \
-           "linux/amd64 and linux/arm64/v8; manifest.json names the amd64 image; containerd gets a full name"
+           f"linux/amd64 and linux/arm64/v8; named {oci.image_name(version)} for containerd and podman; " \
+           "manifest.json names each CPU's image for Docker's classic store"

@@ -5,10 +5,15 @@ an index for linux/amd64 and linux/arm64. Each image is FROM scratch with
 one layer: /usr/bin/az of that CPU, and in /usr/share/doc/az its LICENSE,
 NOTICES and the release's bill of materials, az.cdx.json, where scanners
 that read an image's files find it (a static az holds nothing they could
-read). It runs az as 65534:65534 with no default words. Beside the layout,
-manifest.json, the index of Docker's own archive format, names the amd64
-image, so that docker load reads the same archive; and the index's entry
-carries a full reference for containerd's importer.
+read). It runs az as 65534:65534 with no default words.
+
+The image has one name everywhere, docker.io/library/az:VERSION, which
+Docker's short name az:VERSION stands for: the index's entry carries it
+for containerd's importer (and so for Docker's containerd image store) and
+for podman; beside the layout, manifest.json, the index of Docker's own
+archive format, which docker load reads with Docker's classic image store,
+names the amd64 image az:VERSION (and az:VERSION-amd64) and the arm64 one
+az:VERSION-arm64, since that format has no index of platforms.
 
 The layout is written here rather than by an engine (podman, buildah,
 umoci): an engine needs container storage and, for podman and buildah,
@@ -35,6 +40,16 @@ class Platform:
 
 def _json(value):
     return json.dumps(value, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
+
+
+def image_name(version):
+    return f"docker.io/library/{project.NAME}:{version}"
+
+
+def docker_tags(version, architecture):
+    """The names that Docker's classic image store gives the image of a CPU."""
+    tags = [f"{project.NAME}:{version}-{architecture}"]
+    return ([f"{project.NAME}:{version}"] if architecture == "amd64" else []) + tags
 
 
 def image_archive(platforms, license_text, sbom, version, epoch, revision):
@@ -73,16 +88,16 @@ def image_archive(platforms, license_text, sbom, version, epoch, revision):
             "annotations": annotations}))
         descriptors.append({"mediaType": "application/vnd.oci.image.manifest.v1+json", "digest": manifest,
                             "size": manifest_size, "platform": os_platform})
-        if platform.architecture == "amd64":
-            docker.append({"Config": "blobs/sha256/" + config.split(":")[1], "RepoTags": [f"az:{version}"],
-                           "Layers": ["blobs/sha256/" + layer.split(":")[1]]})
+        docker.append({"Config": "blobs/sha256/" + config.split(":")[1],
+                       "RepoTags": docker_tags(version, platform.architecture),
+                       "Layers": ["blobs/sha256/" + layer.split(":")[1]]})
     index, index_size = blob(_json({"schemaVersion": 2, "mediaType": "application/vnd.oci.image.index.v1+json",
                                     "manifests": descriptors, "annotations": annotations}))
     top_index = _json({"schemaVersion": 2, "mediaType": "application/vnd.oci.image.index.v1+json",
                        "manifests": [{"mediaType": "application/vnd.oci.image.index.v1+json", "digest": index,
                                       "size": index_size, "annotations": {
-                                          "io.containerd.image.name": f"localhost/az:{version}",
-                                          "org.opencontainers.image.ref.name": f"az:{version}"}}]})
+                                          "io.containerd.image.name": image_name(version),
+                                          "org.opencontainers.image.ref.name": image_name(version)}}]})
     entries = [("blobs", 0o755, None), ("blobs/sha256", 0o755, None)]
     entries += [(f"blobs/sha256/{digest.split(':')[1]}", 0o644, data) for digest, data in sorted(blobs.items())]
     entries += [("index.json", 0o644, top_index), ("manifest.json", 0o644, _json(docker)),

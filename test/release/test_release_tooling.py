@@ -222,7 +222,11 @@ class Documents(unittest.TestCase):
             self.assertIn("manifest.json", names)
             self.assertTrue(all((m.uid, m.gid, m.uname, m.mtime) == (0, 0, "", 1767225600) for m in tar))
             index = json.loads(tar.extractfile("index.json").read())
-        self.assertEqual(index["manifests"][0]["annotations"]["io.containerd.image.name"], "localhost/az:1.0.0")
+            docker = json.loads(tar.extractfile("manifest.json").read())
+        annotations = index["manifests"][0]["annotations"]
+        self.assertEqual({annotations["io.containerd.image.name"], annotations["org.opencontainers.image.ref.name"]},
+                         {"docker.io/library/az:1.0.0"})
+        self.assertEqual([entry["RepoTags"] for entry in docker], [["az:1.0.0", "az:1.0.0-amd64"], ["az:1.0.0-arm64"]])
 
 
 class Channels(unittest.TestCase):
