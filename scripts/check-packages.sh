@@ -241,7 +241,8 @@ for deb in "${debs[@]}"; do
   [ ! -e "$root/usr/bin/az" ] && [ ! -e "$root/usr/share/man/man1/az.1.gz" ] ||
     { echo "$deb holds /usr/bin/az or az(1) itself" >&2; exit 1; }
   answers_version "$root/usr/lib/az/bin/az"
-  declares "$root/usr/share/doc/az/copyright" "Files: usr/lib/az/bin/az" \
+  declares "$root/usr/share/doc/az/copyright" "Files: modules/az/\*" \
+    " On Debian systems, the complete text of the GNU General Public License version 3 can be found in /usr/share/common-licenses/GPL-3\." \
     " musl's start files, from the Debian package .*" " musl's C library, from the Debian package .*" \
     "$(arm_notice "$root/usr/lib/az/bin/az")"
   static_built_using=$(dpkg-deb -f "$deb" Static-Built-Using)

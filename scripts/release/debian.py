@@ -24,11 +24,23 @@ class Package:
 
     @property
     def purl(self):
-        return f"pkg:deb/debian/{self.name}@{self.version}?arch={self.architecture}"
+        """Its package URL, with the distribution that scanners match advisories against."""
+        return f"pkg:deb/debian/{self.name}@{self.version}?arch={self.architecture}&distro=debian-{distribution()[1]}"
 
     @property
     def copyright_file(self):
         return self.copyright_path or pathlib.Path("/usr/share/doc") / self.name / "copyright"
+
+
+def distribution(os_release=pathlib.Path("/etc/os-release")):
+    """(ID, VERSION_ID) of the Debian system whose package database is read."""
+    fields = {}
+    for line in os_release.read_text(encoding="utf-8").splitlines():
+        name, _, value = line.partition("=")
+        fields[name] = value.strip().strip('"')
+    if fields.get("ID") != "debian" or not fields.get("VERSION_ID"):
+        raise DebianError(f"{os_release} names no Debian release, whose packages the notices name")
+    return fields["ID"], fields["VERSION_ID"]
 
 
 def _dpkg_query(*arguments):

@@ -10,6 +10,9 @@ import components
 import debian
 
 QUOTE = "    "
+# GCC's runtime library exception is an exception to the GPL, version 3, which Debian keeps on every system.
+GPL_3_POINTER = ("On Debian systems, the complete text of the GNU General Public License version 3 can be found "
+                 "in /usr/share/common-licenses/GPL-3.")
 
 
 def _quoted(text):
@@ -48,9 +51,11 @@ def _field_lines(text):
 
 def debian_copyright(linked, own_copyright):
     """az's own copyright file (its header, its paragraph for every file and
-    the text of its license), with a paragraph for usr/lib/az/bin/az (the .deb's az) that names
-    every holder and license of what is linked into it, and the text of
-    each license once, under one name."""
+    the text of its license), with a paragraph for the program's sources
+    (modules/az: the format's patterns name paths of the source tree) that
+    names every holder and license of what is linked into the program they
+    make, usr/lib/az/bin/az, and the text of each license once, under one
+    name; GCC's exception with a pointer to the GPL's text on the system."""
     own = debian.paragraphs(own_copyright.read_text(encoding="utf-8"))
     header, own_files = own[0], next(p for p in own if p.files == ["*"])
     texts = {p.license_name: p.license_text for p in own if "Files" not in p.fields and p.license_name}
@@ -64,17 +69,18 @@ def debian_copyright(linked, own_copyright):
             if paragraph.license_name and paragraph.has_license_text:
                 texts.setdefault(paragraph.license_name, paragraph.license_text)
         if item.component.quote == "gcc":
-            texts.setdefault(item.licenses[0], "\n\n".join(item.quotes[1:]))
+            texts.setdefault(item.licenses[0], "\n\n".join(item.quotes[1:] + [GPL_3_POINTER]))
     holders = [h.strip() for h in dict.fromkeys(holders)]
     names = list(dict.fromkeys(names))
     parts = [header.text, own_files.text]
     if linked:
-        comment = ["Comment: az's own code, linked statically with code of these components:"]
+        comment = ["Comment: az's own code, whose program (usr/lib/az/bin/az) is linked statically with code of",
+                   " these components:"]
         for item in linked:
             p = item.package
             comment.append(f" {item.component.name}, from the Debian package {p.name} {p.version} "
                            f"(source {p.source} {p.source_version})")
-        parts.append("\n".join(["Files: usr/lib/az/bin/az", "Copyright: " + "\n           ".join(holders),
+        parts.append("\n".join(["Files: modules/az/*", "Copyright: " + "\n           ".join(holders),
                                 "License: " + " and ".join(names)] + comment))
     for name in names:
         if name not in texts:

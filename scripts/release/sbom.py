@@ -1,10 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """The release's bill of materials, a CycloneDX 1.5 JSON document: every
-artefact of the release with its hashes, every az program that they hold,
-and for each program the Debian packages whose code is linked into it, with
-their versions, licenses as SPDX expressions and package URLs, and the graph
-of what holds what. Its bytes follow from the release alone."""
+artefact of the release with its hashes (the wheels and npm packages with
+their package URLs), every az program that they hold, and for each program
+the Debian packages whose code is linked into it, with their versions,
+licenses as SPDX expressions and package URLs that name the distribution,
+the Debian release they come from as an operating-system component, and
+the graph of what holds what. Its bytes follow from the release alone."""
 import dataclasses
 import hashlib
 import json
@@ -12,6 +14,7 @@ import time
 import uuid
 
 import components as components_table
+import debian
 import project
 
 
@@ -32,14 +35,25 @@ def program_ref(target):
     return f"az-{target}"
 
 
+def artefact_purl(name, version):
+    """The package URL of a wheel or npm package of the release, or None."""
+    if name.endswith(".whl"):
+        return f"pkg:pypi/{name.split('-', 1)[0].replace('_', '-')}@{version}?file_name={name}"
+    if name.endswith(".tgz"):
+        return f"pkg:npm/{name[:-len(f'-{version}.tgz')]}@{version}"
+    return None
+
+
 def document(version, epoch, artefacts, programs, requires=None):
     """artefacts: name -> bytes, of every file of the release the document
     describes; requires: name -> the names of the artefacts that it needs."""
     requires = requires or {}
     components, dependencies, libraries = [], [], {}
     for name in sorted(artefacts):
-        components.append({"type": "file", "bom-ref": f"file:{name}", "name": name,
-                           "hashes": _hashes(artefacts[name])})
+        component = {"type": "file", "bom-ref": f"file:{name}", "name": name, "hashes": _hashes(artefacts[name])}
+        if artefact_purl(name, version):
+            component["purl"] = artefact_purl(name, version)
+        components.append(component)
         held = [program_ref(p.target) for p in programs if name in p.artefacts]
         dependencies.append({"ref": f"file:{name}",
                              "dependsOn": held + [f"file:{needed}" for needed in requires.get(name, [])]})
@@ -55,6 +69,11 @@ def document(version, epoch, artefacts, programs, requires=None):
             licenses += [name for name in item.licenses if name not in licenses]
         dependencies.append({"ref": program_ref(program.target),
                              "dependsOn": list(dict.fromkeys(item.package.purl for item in program.linked))})
+    if libraries:
+        system, release = debian.distribution()
+        components.append({"type": "operating-system", "bom-ref": f"os:{system}-{release}", "name": system,
+                           "version": release, "description": "the Debian release whose packages are linked"})
+        dependencies.append({"ref": f"os:{system}-{release}", "dependsOn": sorted(libraries)})
     for purl in sorted(libraries):
         package, names, licenses = libraries[purl]
         components.append({"type": "library", "bom-ref": purl, "name": package.name, "version": package.version,

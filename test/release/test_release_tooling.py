@@ -193,8 +193,10 @@ class Documents(unittest.TestCase):
     def test_debian_copyright_names_paths_and_one_name_for_each_license(self):
         text = notices.debian_copyright(self.linked(), project.ROOT / "cmake/debian/copyright")
         paragraphs = debian.paragraphs(text)
-        self.assertEqual([p.files for p in paragraphs if p.files], [["*"], ["usr/lib/az/bin/az"]])
-        binary = next(p for p in paragraphs if p.files == ["usr/lib/az/bin/az"])
+        self.assertEqual([p.files for p in paragraphs if p.files], [["*"], ["modules/az/*"]])
+        self.assertTrue(list(project.ROOT.glob("modules/az/*")))
+        binary = next(p for p in paragraphs if p.files == ["modules/az/*"])
+        self.assertIn("usr/lib/az/bin/az", binary.fields["Comment"])
         self.assertEqual(binary.license_name, "MIT and public-domain")
         self.assertIn("2012-2018 Arm Limited.", binary.fields["Copyright"])
         standalone = [p.license_name for p in paragraphs if "Files" not in p.fields and "License" in p.fields]
@@ -207,11 +209,21 @@ class Documents(unittest.TestCase):
                                                           ["az.tar.gz"])]))
         self.assertEqual(document["specVersion"], "1.5")
         refs = {c["bom-ref"]: c for c in document["components"]}
-        purl = "pkg:deb/debian/musl-dev@1.2.3-1?arch=arm64"
+        release = debian.distribution()[1]
+        purl = f"pkg:deb/debian/musl-dev@1.2.3-1?arch=arm64&distro=debian-{release}"
         self.assertEqual(refs[purl]["licenses"], [{"expression": "LicenseRef-public-domain AND MIT"}])
+        self.assertEqual(refs[f"os:debian-{release}"]["type"], "operating-system")
         dependencies = {d["ref"]: d["dependsOn"] for d in document["dependencies"]}
         self.assertEqual(dependencies["file:az.tar.gz"], ["az-linux-aarch64"])
         self.assertEqual(dependencies["az-linux-aarch64"], [purl])
+        self.assertEqual(dependencies[f"os:debian-{release}"], [purl])
+
+    def test_the_wheels_and_npm_packages_have_package_urls(self):
+        self.assertEqual(sbom.artefact_purl("az_stand_in-1.0.0-py3-none-win_arm64.whl", "1.0.0"),
+                         "pkg:pypi/az-stand-in@1.0.0?file_name=az_stand_in-1.0.0-py3-none-win_arm64.whl")
+        self.assertEqual(sbom.artefact_purl("az-stand-in-linux-x64-1.0.0.tgz", "1.0.0"),
+                         "pkg:npm/az-stand-in-linux-x64@1.0.0")
+        self.assertIsNone(sbom.artefact_purl("az-1.0.0-Linux-x86_64.tar.gz", "1.0.0"))
 
     def test_the_image_is_the_same_bytes_each_time_with_both_indexes_and_root_owned_entries(self):
         platforms = [oci.Platform("amd64", "", b"az", b"notices"), oci.Platform("arm64", "v8", b"az64", b"n")]
