@@ -1,9 +1,10 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 # Packages, made from the install rules: on Linux a .tar.gz (bin/az, the
-# manual page, README and LICENSE) and a .deb that installs /usr/bin/az with
-# the manual page, README, the copyright file, the changelog and the lintian
-# overrides; on Windows a .zip holding bin/az.exe, README and LICENSE. Two
+# manual page, README and LICENSE) and a .deb that offers /usr/bin/az and
+# az(1) through the alternatives, with README, the copyright file, the
+# changelog and the lintian overrides; on macOS a .tar.gz as on Linux; on
+# Windows a .zip holding bin/az.exe, README and LICENSE. Two
 # builds of one commit give the same bytes: every time inside is
 # SOURCE_DATE_EPOCH, by default the last commit's date.
 
