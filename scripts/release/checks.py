@@ -25,9 +25,9 @@ def _sha256(component):
 
 def check_sbom(document_path, build_folders):
     """Every artefact of dist/ but the document, the image and the checksums
-    is listed with its hashes; every program with its hash, held by the
-    artefacts that hold it; and each program depends on exactly the packages
-    that its link map shows."""
+    is listed with its hashes, and with the program it holds nested in it,
+    with its hash; each program of a build is held by some artefact, and
+    depends on exactly the packages that its link map shows."""
     document_path = pathlib.Path(document_path)
     dist = document_path.parent
     bom = json.loads(document_path.read_text(encoding="utf-8"))
@@ -39,31 +39,32 @@ def check_sbom(document_path, build_folders):
     listed = sorted(c["name"] for c in by_ref.values() if c["type"] == "file")
     if files != listed:
         raise CheckError(f"{document_path} lists the files {listed}, where dist/ holds {files}")
-    programs = {c["bom-ref"]: _sha256(c) for c in by_ref.values() if c["type"] == "application"}
+    held = {}   # the az programs nested in each file, by bom-ref
     for name in files:
-        if _sha256(by_ref[f"file:{name}"]) != hashlib.sha256((dist / name).read_bytes()).hexdigest():
+        component = by_ref[f"file:{name}"]
+        if _sha256(component) != hashlib.sha256((dist / name).read_bytes()).hexdigest():
             raise CheckError(f"{document_path}: the hash of {name} is not that of dist/{name}")
-        held = [ref for ref in depends.get(f"file:{name}", []) if ref in programs]
+        held[name] = {c["bom-ref"]: c for c in component.get("components", []) if c["type"] == "application"}
         data = release.program_in(dist / name)
-        if [programs[ref] for ref in held] != ([hashlib.sha256(data).hexdigest()] if data else []):
+        if [_sha256(c) for c in held[name].values()] != ([hashlib.sha256(data).hexdigest()] if data else []):
             raise CheckError(f"{document_path}: {name} holds {'an az' if data else 'no az'}, "
-                             f"where the document says it holds {held or 'none'}")
+                             f"where the document nests {list(held[name]) or 'none'} in it")
     for folder in build_folders:
         build = release.load_build(folder)
-        ref = sbom.program_ref(build.target)
-        if ref not in by_ref:
-            raise CheckError(f"{document_path} lists no az for {build.target}")
-        packages = [dist / name for name in files if ref in depends.get(f"file:{name}", [])]
-        if not packages:
+        holders = [name for name in files if sbom.program_ref(build.target, name) in held[name]]
+        if not holders:
             raise CheckError(f"{document_path}: no artefact holds the az of {build.target}")
-        data = release.program_of(packages)
-        if _sha256(by_ref[ref]) != hashlib.sha256(data).hexdigest():
-            raise CheckError(f"{document_path}: the hash of the az of {build.target} is not that of its packages")
+        data = release.program_of([dist / name for name in holders])
         linked = sorted({item.package.purl for item in build.linked})
-        declared = sorted(depends.get(ref, []))
-        if declared != linked:
-            raise CheckError(f"{document_path}: the az of {build.target} depends on {declared}, "
-                             f"where its link map shows {linked}")
+        for name in holders:
+            ref = sbom.program_ref(build.target, name)
+            if _sha256(held[name][ref]) != hashlib.sha256(data).hexdigest():
+                raise CheckError(f"{document_path}: the hash of the az of {build.target} in {name} is not that of "
+                                 "its packages")
+            declared = sorted(depends.get(ref, []))
+            if declared != linked:
+                raise CheckError(f"{document_path}: the az of {build.target} in {name} depends on {declared}, "
+                                 f"where its link map shows {linked}")
         for purl in linked:
             component = by_ref.get(purl)
             if component is None or component.get("purl") != purl or not component.get("licenses"):

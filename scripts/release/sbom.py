@@ -2,11 +2,12 @@
 # SPDX-License-Identifier: MIT
 """The release's bill of materials, a CycloneDX 1.5 JSON document: every
 artefact of the release with its hashes (the wheels and npm packages with
-their package URLs), every az program that they hold, and for each program
-the Debian packages whose code is linked into it, with their versions,
-licenses as SPDX expressions and package URLs that name the distribution,
-the Debian release they come from as an operating-system component, and
-the graph of what holds what. Its bytes follow from the release alone."""
+their package URLs) and the az program that it holds, as a component
+nested in it; for each program the Debian packages whose code is linked
+into it, with their versions, licenses as SPDX expressions and package URLs
+that name the distribution, and the Debian release they come from as an
+operating-system component; and the graph of what needs and links what.
+Its bytes follow from the release alone."""
 import dataclasses
 import hashlib
 import json
@@ -31,8 +32,16 @@ def _hashes(data):
             {"alg": "SHA-512", "content": hashlib.sha512(data).hexdigest()}]
 
 
-def program_ref(target):
-    return f"az-{target}"
+def program_ref(target, artefact):
+    """The az of a target, as the artefact holds it."""
+    return f"az-{target}:{artefact}"
+
+
+def program_component(program, version, artefact):
+    return {"type": "application", "bom-ref": program_ref(program.target, artefact), "name": project.NAME,
+            "version": version, "description": f"az for {program.target}, " + (
+                "linked statically" if program.linked else "loading the operating system's own C library"),
+            "hashes": _hashes(program.data), "licenses": [{"license": {"id": project.LICENSE}}]}
 
 
 def artefact_purl(name, version):
@@ -49,26 +58,24 @@ def document(version, epoch, artefacts, programs, requires=None):
     describes; requires: name -> the names of the artefacts that it needs."""
     requires = requires or {}
     components, dependencies, libraries = [], [], {}
-    for name in sorted(artefacts):
-        component = {"type": "file", "bom-ref": f"file:{name}", "name": name, "hashes": _hashes(artefacts[name])}
-        if artefact_purl(name, version):
-            component["purl"] = artefact_purl(name, version)
-        components.append(component)
-        held = [program_ref(p.target) for p in programs if name in p.artefacts]
-        dependencies.append({"ref": f"file:{name}",
-                             "dependsOn": held + [f"file:{needed}" for needed in requires.get(name, [])]})
     for program in programs:
-        components.append({
-            "type": "application", "bom-ref": program_ref(program.target), "name": project.NAME,
-            "version": version, "description": f"az for {program.target}, " + (
-                "linked statically" if program.linked else "loading the operating system's own C library"),
-            "hashes": _hashes(program.data), "licenses": [{"license": {"id": project.LICENSE}}]})
         for item in program.linked:
             package, names, licenses = libraries.setdefault(item.package.purl, (item.package, [], []))
             names.append(item.component.name)
             licenses += [name for name in item.licenses if name not in licenses]
-        dependencies.append({"ref": program_ref(program.target),
-                             "dependsOn": list(dict.fromkeys(item.package.purl for item in program.linked))})
+    # An artefact holds its az as a nested component, one for each artefact, which depends on what it links.
+    for name in sorted(artefacts):
+        component = {"type": "file", "bom-ref": f"file:{name}", "name": name, "hashes": _hashes(artefacts[name])}
+        if artefact_purl(name, version):
+            component["purl"] = artefact_purl(name, version)
+        held = [program for program in programs if name in program.artefacts]
+        if held:
+            component["components"] = [program_component(program, version, name) for program in held]
+        components.append(component)
+        dependencies.append({"ref": f"file:{name}", "dependsOn": [f"file:{needed}" for needed in requires.get(name, [])]})
+        for program in held:
+            dependencies.append({"ref": program_ref(program.target, name),
+                                 "dependsOn": list(dict.fromkeys(item.package.purl for item in program.linked))})
     if libraries:
         system, release = debian.distribution()
         components.append({"type": "operating-system", "bom-ref": f"os:{system}-{release}", "name": system,

@@ -214,8 +214,9 @@ class Documents(unittest.TestCase):
         self.assertEqual(refs[purl]["licenses"], [{"expression": "LicenseRef-public-domain AND MIT"}])
         self.assertEqual(refs[f"os:debian-{release}"]["type"], "operating-system")
         dependencies = {d["ref"]: d["dependsOn"] for d in document["dependencies"]}
-        self.assertEqual(dependencies["file:az.tar.gz"], ["az-linux-aarch64"])
-        self.assertEqual(dependencies["az-linux-aarch64"], [purl])
+        self.assertEqual(dependencies["file:az.tar.gz"], [])
+        self.assertEqual([c["bom-ref"] for c in refs["file:az.tar.gz"]["components"]], ["az-linux-aarch64:az.tar.gz"])
+        self.assertEqual(dependencies["az-linux-aarch64:az.tar.gz"], [purl])
         self.assertEqual(dependencies[f"os:debian-{release}"], [purl])
 
     def test_the_wheels_and_npm_packages_have_package_urls(self):
