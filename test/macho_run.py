@@ -35,6 +35,7 @@ import macho
 
 STACK_TOP = 0x7ff000000000
 STACK_SIZE = 0x100000
+EMPTY_STACK = bytes(STACK_SIZE)
 CALLS = 0x7fff00000000  # a page of the imports' stand-ins, one slot each, and main's return
 RETURN_SLOT = 0x100
 INSTRUCTION_LIMIT = 1_000_000
@@ -158,8 +159,10 @@ class Image:
         a signal ended it), the signal, the calls and the faults."""
         uc = self.uc
         uc.context_restore(self.start)
+        # Each run starts as a new process would: data as loaded, and a stack with nothing of the last run.
         for address, data in self.pristine:
             uc.mem_write(address, data)
+        uc.mem_write(STACK_TOP - STACK_SIZE, EMPTY_STACK)
         self.run_state = dict(calls=[], faults=[], status=None, signal=0, descriptors=descriptors, sigpipe=SIG_DFL)
         top = STACK_TOP
 
