@@ -11,7 +11,17 @@
 # fail all the same (an object or license the tooling does not know), the
 # build says so and removes them. With AZ_REQUIRE_NOTICES (the presets and
 # the release), configure stops instead, and so does the build.
-find_package(Python3 3.9 COMPONENTS Interpreter QUIET)
+# The first Python 3.9 or later on the PATH, started once to ask its
+# version (FindPython would start it half a dozen times in each configure).
+function(az_is_python_3_9 result candidate)
+  execute_process(COMMAND ${candidate} -c "import sys; sys.exit(sys.version_info < (3, 9))"
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+find_program(AZ_PYTHON NAMES python3 python VALIDATOR az_is_python_3_9
+  DOC "Python 3.9 or later, which runs the release tooling")
 find_program(AZ_DPKG_QUERY dpkg-query)
 
 function(az_notices target libc)
@@ -21,7 +31,7 @@ function(az_notices target libc)
     set(why "az links against ${libc}, whose notices the release tooling does not know")
   elseif(NOT map)
     set(why "they are read from the linker's map, and this linker writes none")
-  elseif(NOT Python3_Interpreter_FOUND)
+  elseif(NOT AZ_PYTHON)
     set(why "they are made with Python 3.9 or later, which was not found")
   elseif(APPLE)
     # The map names each object that went in; one of others stops the notices.
@@ -50,7 +60,7 @@ function(az_notices target libc)
   file(GLOB tooling ${PROJECT_SOURCE_DIR}/scripts/release/*.py)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${tooling} ${PROJECT_SOURCE_DIR}/cmake/debian/copyright)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/release notices ${map} ${PROJECT_BINARY_DIR} ${optional}
+    COMMAND ${AZ_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/release notices ${map} ${PROJECT_BINARY_DIR} ${optional}
     VERBATIM)
   set(AZ_NOTICES ${PROJECT_BINARY_DIR} PARENT_SCOPE)
 endfunction()

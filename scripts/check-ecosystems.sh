@@ -211,13 +211,15 @@ passes "yarn $("${yarn1[@]}" --version)" "$project" "${yarn1[@]}"
 answers_version "$project" "${yarn1[@]}" exec az
 
 # yarn 4 takes a version only a day after it was published (npmMinimalAgeGate), and under the test
-# command's CI=true it would refuse to write the lock file.
+# command's CI=true it would refuse to write the lock file. Its global folder, where it keeps the
+# registry's answers across projects, is this run's own: another run's registry listened on another
+# port, and its tarball addresses would be taken from there.
 for linker in pnp node-modules; do
   project=$work/project-yarn4-$linker
   new_project "$project"
   printf '%s\n' "nodeLinker: $linker" "npmRegistryServer: \"${url%/}\"" 'unsafeHttpWhitelist: ["127.0.0.1"]' \
-    'enableGlobalCache: false' 'enableTelemetry: false' 'npmMinimalAgeGate: 0' 'enableImmutableInstalls: false' \
-    >"$project/.yarnrc.yml"
+    'enableGlobalCache: false' "globalFolder: \"$work/yarn4-global\"" 'enableTelemetry: false' \
+    'npmMinimalAgeGate: 0' 'enableImmutableInstalls: false' >"$project/.yarnrc.yml"
   touch "$project/yarn.lock"
   (cd "$project" && "${yarn4[@]}" add -D az-stand-in >"$work/yarn4.log" 2>&1) ||
     { cat "$work/yarn4.log"; failed "yarn 4 ($linker) did not add az-stand-in"; }

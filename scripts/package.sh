@@ -27,7 +27,7 @@ for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmak
   rm -rf "$build"
   linux_options=()
   [[ $target != linux-* ]] || linux_options=(-DAZ_REQUIRE_MUSL=ON)
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DAZ_REQUIRE_NOTICES=ON \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAZ_REQUIRE_NOTICES=ON \
     ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} "${linux_options[@]}" >/dev/null
   cmake --build "$build" >/dev/null
   (cd "$build" && cpack >/dev/null)

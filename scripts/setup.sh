@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing az need, skipping
 # those already present. Usage: scripts/setup.sh [build|package|test]
-#   build:   C and C++ compiler, CMake, make, gzip, musl and Python 3
+#   build:   C and C++ compiler, CMake, make, Ninja, gzip, musl and Python 3
 #            (enough for scripts/run.sh, with the notices)
 #   package: all of build, plus the MinGW-w64 and arm64 cross compilers,
 #            musl for arm64, and Clang 16, LLD 16 and LLVM 16's tools for
@@ -16,7 +16,7 @@
 set -euo pipefail
 
 mode=${1:-test}
-packages=(cmake make gcc g++ gzip musl-tools python3)
+packages=(cmake make ninja-build gcc g++ gzip musl-tools python3)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
   packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 clang-16 lld-16 llvm-16)
 fi

@@ -33,7 +33,7 @@ if(NOT AZ_SANITIZE)
     set(planted_entry_point main)
   endif()
   string(JOIN "," allowed_list ${allowed_symbols})
-  set(check_machine_code ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_machine_code.py ${CMAKE_OBJDUMP}
+  set(check_machine_code ${AZ_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_machine_code.py ${CMAKE_OBJDUMP}
     ${allowed_list})
   add_test(NAME az_code_defines_main_and_takes_only_its_calls
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:az>" -DDEFINED=${entry_point}
@@ -136,7 +136,7 @@ if(AZ_NOTICES)
     set(required_notices "musl's start files;musl's C library")
   endif()
   add_test(NAME notices_cover_everything_linked
-    COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE} -DRELEASE=${PROJECT_SOURCE_DIR}/scripts/release
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${AZ_PYTHON} -DRELEASE=${PROJECT_SOURCE_DIR}/scripts/release
       -DMAP=${AZ_LINK_MAP} -DBUILT=${AZ_NOTICES} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/notices
       "-DREQUIRED=${required_notices}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_notices.cmake)
 endif()

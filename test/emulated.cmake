@@ -1,34 +1,48 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# The macOS az is run here under the Unicorn CPU emulator by a loader of the
-# suite's own (macho_run.py), which maps its segments, binds its imports to
-# calls it answers and starts it at LC_MAIN's entry. The suite's own cases
-# drive it from a test program of this machine (emulated/), which CMake
-# builds beside the cross build with this machine's compiler: a run() that
-# hands each launch, with the descriptors of its standard output and error,
-# to one loader process. Every write goes to the real descriptor, and any
-# call but signal and one write, or signal alone, fails the case.
+# An az of another CPU or system is run here by an emulator, driven by the
+# suite's own cases in a test program of this machine (emulated/), which
+# CMake builds beside the cross build with this machine's compiler:
+#   Linux on another CPU: qemu's user-mode emulator runs each az that the
+#     test program starts; the test program itself runs natively, since the
+#     emulator would cost more again for each of its own calls and spawns.
+#   macOS: a loader of the suite's own (macho_run.py) runs az under the
+#     Unicorn CPU emulator: it maps its segments, binds its imports to calls
+#     it answers and starts it at LC_MAIN's entry. The test program's run()
+#     hands each launch, with the descriptors of its standard output and
+#     error, to one loader process. Every write goes to the real descriptor,
+#     and any call but signal and one write, or signal alone, fails the case.
 include(ExternalProject)
-az_find_unicorn_python()
 find_program(AZ_HOST_CXX NAMES c++ g++ clang++ NO_CMAKE_FIND_ROOT_PATH)
 az_require_for_tests(AZ_HOST_CXX "a C++ compiler for this machine" g++)
 set(suite_build ${CMAKE_CURRENT_BINARY_DIR}/emulated-suite)
+if(APPLE)
+  az_find_unicorn_python()
+  set(runner -DAZ_PROGRAM=$<TARGET_FILE:az> -DAZ_LOADER_PYTHON=${AZ_UNICORN_PYTHON}
+    -DAZ_LOADER_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/macho_run.py)
+  set(suite_program ${suite_build}/az_emulated_tests)
+else()
+  set(runner -DAZ_EMULATOR=${AZ_QEMU} -DAZ_TARGET_PROCESSOR=${CMAKE_SYSTEM_PROCESSOR}
+    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$<TARGET_FILE_DIR:az>)
+  set(suite_program $<TARGET_FILE_DIR:az>/az_emulated_tests)
+endif()
 ExternalProject_Add(az_emulated_suite
   SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/emulated
   BINARY_DIR ${suite_build}
-  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${AZ_HOST_CXX} -DCMAKE_BUILD_TYPE=Debug -DAZ_TEST_SOURCES=${CMAKE_CURRENT_SOURCE_DIR}
-    -DAZ_PROGRAM=$<TARGET_FILE:az> -DAZ_LOADER_PYTHON=${AZ_UNICORN_PYTHON}
-    -DAZ_LOADER_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/macho_run.py
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${AZ_HOST_CXX} -DAZ_TEST_SOURCES=${CMAKE_CURRENT_SOURCE_DIR} ${runner}
     -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   DEPENDS az)
-az_sharded_tests(az_tests_under_emulation ${suite_build}/az_emulated_tests)
+az_sharded_tests(az_tests_under_emulation ${suite_program})
+if(NOT APPLE)
+  return()
+endif()
 
 # What macOS's kernel and loader check of the program itself, and the code
 # signature's page hashes recomputed from the file; a page changed after the
 # signature must be refused.
-set(check_macho ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/check_macho.py)
+set(check_macho ${AZ_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_macho.py)
 add_test(NAME az_is_a_signed_macos_program
   COMMAND ${check_macho} $<TARGET_FILE:az> ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_OSX_DEPLOYMENT_TARGET} _signal,_write)
 # The byte changed is main's first, at the start of __TEXT's second page.

@@ -91,15 +91,14 @@ std::regex execve_of_az()
 // The calls of a static musl az before main: strace sees the execve of az
 // itself (the emulator does not); musl then sets the thread pointer, which
 // on x86-64 is a system call and on aarch64 a register, and its thread id
-// address.
+// address. AZ_TARGET_PROCESSOR is the CPU that az is built for.
 std::vector<std::regex> static_start_up()
 {
 	std::vector<std::regex> calls;
 	if (!emulated())
 		calls.push_back(execve_of_az());
-#if defined(__x86_64__)
-	calls.emplace_back("^arch_prctl\\(ARCH_SET_FS, 0x[0-9a-f]+\\) += 0$");
-#endif
+	if (std::string(AZ_TARGET_PROCESSOR) == "x86_64")
+		calls.emplace_back("^arch_prctl\\(ARCH_SET_FS, 0x[0-9a-f]+\\) += 0$");
 	calls.emplace_back("^set_tid_address\\([^)]*\\) += [0-9]+$");
 	return calls;
 }

@@ -3,6 +3,6 @@
 # The release tooling's unit tests (scripts/release), on small fixtures of
 # their own: maps of each linker, copyright files without the paragraphs
 # they should have, a machine without dpkg-query.
-az_require_for_tests(Python3_Interpreter_FOUND "Python 3.9 or later" python3)
+az_require_for_tests(AZ_PYTHON "Python 3.9 or later" python3)
 add_test(NAME release_tooling_unit_tests
-  COMMAND ${Python3_EXECUTABLE} -m unittest discover -s ${CMAKE_CURRENT_SOURCE_DIR}/release -v)
+  COMMAND ${AZ_PYTHON} -m unittest discover -s ${CMAKE_CURRENT_SOURCE_DIR}/release -v)

@@ -25,7 +25,7 @@ endfunction()
 macro(az_find_unicorn_python)
   set(AZ_UNICORN_PYTHON "" CACHE FILEPATH "A Python 3 that has the Unicorn CPU emulator (python3-unicorn)")
   if(NOT AZ_UNICORN_PYTHON)
-    foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+    foreach(candidate ${AZ_PYTHON} /usr/bin/python3)
       execute_process(COMMAND ${candidate} -c "import unicorn" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
       if(status EQUAL 0)
         set(AZ_UNICORN_PYTHON ${candidate} CACHE FILEPATH "" FORCE)
@@ -36,9 +36,9 @@ macro(az_find_unicorn_python)
   az_require_for_tests(AZ_UNICORN_PYTHON "the Unicorn CPU emulator for Python" python3-unicorn)
 endmacro()
 
-if(APPLE AND CMAKE_CROSSCOMPILING)
-  # The macOS az's test program is one of this machine (emulated.cmake).
-elseif(CMAKE_CROSSCOMPILING)
+if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+  # The test program of an emulated az is one of this machine (emulated.cmake).
+elseif(WIN32)
   # Debian ships GoogleTest as sources for other toolchains; nlohmann-json is
   # header-only, so its headers are copied where the cross compiler can see
   # them without the host's other headers.
@@ -96,9 +96,8 @@ if(WIN32)
   set_tests_properties(wineserver_stop PROPERTIES FIXTURES_CLEANUP wineserver)
   set(test_properties PROPERTIES FIXTURES_REQUIRED wineserver)
 elseif(CMAKE_CROSSCOMPILING AND NOT APPLE)
-  # The machine has no binfmt_misc, so every program of another CPU is started
-  # through the user-mode emulator, the tests as well as the az that they start.
+  # The machine has no binfmt_misc, so the test program starts each az of
+  # another CPU through the user-mode emulator.
   find_program(AZ_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR}-static)
   az_require_for_tests(AZ_QEMU "qemu's user-mode emulator" qemu-user-static)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${AZ_QEMU})
 endif()

@@ -17,6 +17,7 @@ Usage: watch_memory.py PROGRAM MAP CASES.json OBJECT...
 CASES.json: [{"words": [...], "output": "...", "calls": ["rt_sigaction", "write"]}, ...]
 """
 import json
+import os
 import re
 import struct
 import sys
@@ -58,6 +59,9 @@ def own_sections(map_path, objects):
     """The address ranges of the sections that the map gives to the objects,
     and main's address."""
     ranges, main, own = [], None, False
+    # The map names an object by the path the linker was given, relative to
+    # where it ran; the build names it in full, with "./" in it under Ninja.
+    objects = [os.path.normpath(obj) for obj in objects]
     text = open(map_path, encoding="utf-8", errors="replace").read()
     text = text[text.index("Linker script and memory map"):]
     # An input section's name may stand on a line of its own, before its address, size and object.
