@@ -14,8 +14,15 @@ function(az_test_program target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 3)
   az_light_optimization(${target})
 endfunction()
+# In a debug build (the sanitizers'), line tables are debugging information
+# enough: a report still names each frame's function, file and line, and
+# the test program compiles in three quarters of the time.
 function(az_light_optimization target)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    return()
+  elseif(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${target} PRIVATE -g1)
+  else()
     target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
