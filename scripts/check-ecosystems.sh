@@ -7,8 +7,9 @@
 # release's az, byte for byte, and answers; pip download chooses each wheel
 # for its platforms (glibc and musl alike) and none for another platform.
 # npm: the packages are published to a registry started here on a port
-# of 127.0.0.1 that the kernel chooses (verdaccio, from the npm registry,
-# with its storage in build/); then with each package manager (this
+# of 127.0.0.1 that the kernel chooses (verdaccio, with its storage in
+# build/; it and the package managers are installed from their lock files
+# by scripts/test-tools.sh); then with each package manager (this
 # machine's npm, Debian 12's npm 9.2, pnpm, yarn 1, yarn 4 with PnP and with
 # node_modules, all but the first from the lock file in
 # test/ecosystems/managers), a fresh project adds az-stand-in as a dev
@@ -74,19 +75,15 @@ for case in manylinux2014_x86_64:x86_64 manylinux_2_17_x86_64:x86_64 manylinux20
 done
 
 echo "== the package managers: Debian 12's npm, pnpm, yarn 1 and yarn 4, from the lock file in test/ecosystems/managers"
-managers=$work/managers
-mkdir -p "$managers"
-cp test/ecosystems/managers/package.json test/ecosystems/managers/package-lock.json "$managers/"
-(cd "$managers" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
+managers=$(scripts/test-tools.sh test/ecosystems/managers)
 npm9=(node "$managers/node_modules/npm/bin/npm-cli.js")
 pnpm=("$managers/node_modules/.bin/pnpm")
 yarn1=(node "$managers/node_modules/yarn/bin/yarn.js" --silent)
 yarn4=(node "$managers/node_modules/@yarnpkg/cli-dist/bin/yarn.js")
 
 echo "== npm: the packages published to a registry on 127.0.0.1"
+registry_tools=$(scripts/test-tools.sh test/ecosystems/registry)
 mkdir -p "$work/registry"
-cp test/ecosystems/registry/package.json test/ecosystems/registry/package-lock.json "$work/registry/"
-(cd "$work/registry" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
 cat >"$work/registry/config.yaml" <<CONF
 storage: $work/registry/storage
 auth:
@@ -103,7 +100,7 @@ CONF
 # The registry takes a port that the kernel chooses, which no other step
 # can take between a choice and the bind, and names it nowhere: it is read
 # from the kernel's table of listening sockets, the one of the registry's.
-"$work/registry/node_modules/.bin/verdaccio" --config "$work/registry/config.yaml" --listen 127.0.0.1:0 \
+"$registry_tools/node_modules/.bin/verdaccio" --config "$work/registry/config.yaml" --listen 127.0.0.1:0 \
   >"$work/registry/log" 2>&1 &
 registry=$!
 listening_port() {

@@ -12,8 +12,11 @@
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
 #            docker-registry, jq, Node.js and npm, curl, Python's venv
-#            and twine (default)
+#            and twine (default); then the tools that the checks take from
+#            the npm registry, each installed once from its lock file
+#            (scripts/test-tools.sh)
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 mode=${1:-test}
 packages=(cmake make ninja-build gcc g++ gzip musl-tools python3)
@@ -42,15 +45,20 @@ for package in "${packages[@]}"; do
   *) [ -n "${installed[$package:$native]:-}" ] || [ -n "${installed[$package:all]:-}" ] ;;
   esac || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-# musl for arm64 comes from the arm64 half of the archive.
-if [[ " ${missing[*]}" == *:arm64* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  "${sudo[@]}" dpkg --add-architecture arm64
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  # musl for arm64 comes from the arm64 half of the archive.
+  if [[ " ${missing[*]}" == *:arm64* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    "${sudo[@]}" dpkg --add-architecture arm64
+  fi
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ "$mode" = test ]; then
+  for tools in test/ecosystems/registry test/ecosystems/managers test/sbom; do
+    scripts/test-tools.sh "$tools" >/dev/null
+  done
+fi

@@ -33,26 +33,27 @@ def workflow(preset):
 
 
 # In the order in which ready steps start: the release and the longest
-# builds first, then the second build of the reproducibility check and the
-# builds that it compares with it, so that it can end early; then the
-# release's checks, which mostly wait on a registry or a container engine,
-# and the short builds, which fill the end.
+# builds first; then the release's checks, the longest of which follows the
+# release at once (it mostly waits on a registry or a container engine);
+# then the second build of the reproducibility check and the builds that it
+# compares with it, so that it can end early; and the short builds, which
+# fill the end.
 STEPS = [
     Step("packages", ["scripts/check-packages.sh"]),
-    workflow("linux-arm64"),
     workflow("windows"),
+    workflow("linux-arm64"),
     workflow("sanitize"),
+    Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
+    Step("image", ["scripts/check-image.sh"], ("packages",)),
     Step("elsewhere", ["scripts/check-reproducible.sh", "--build-elsewhere"]),
     workflow("default"),
     workflow("clang"),
     Step("reproducible", ["scripts/check-reproducible.sh", "--compare-elsewhere", "--release-is-current"],
          ("elsewhere", "packages", "default", "clang", "linux-arm64", "windows", "macos-arm64", "macos-x86_64")),
-    Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
-    Step("image", ["scripts/check-image.sh"], ("packages",)),
+    Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
     workflow("dynamic"),
     workflow("macos-arm64"),
     workflow("macos-x86_64"),
-    Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
     Step("licenses", ["reuse", "lint"]),
 ]
 
