@@ -53,26 +53,37 @@ echo "$work/venv/bin/az: the release's az; az version answers"
 echo "== pip chooses each wheel for its platform, and none for another"
 # pip download takes the platform tags given as they are, where pip on such
 # a machine lists its own and every older one (glibc 2.31 gives 2.17 too).
-for case in manylinux2014_x86_64:x86_64 manylinux_2_17_x86_64:x86_64 manylinux2010_x86_64:x86_64 \
-  manylinux1_x86_64:x86_64 manylinux_2_5_x86_64:x86_64 musllinux_1_1_x86_64:x86_64 \
-  manylinux2014_aarch64:aarch64 musllinux_1_1_aarch64:aarch64 manylinux2010_aarch64: win_amd64:win_amd64 \
-  win_arm64:win_arm64 \
-  macosx_11_0_arm64:macosx_11_0_arm64 macosx_14_0_arm64:macosx_11_0_arm64 \
-  macosx_10_14_x86_64:macosx_10_14_x86_64 macosx_13_0_x86_64:macosx_10_14_x86_64 macosx_10_13_x86_64: \
-  win32: linux_x86_64: musllinux_1_1_armv7l:; do
-  platform=${case%%:*} wanted=${case#*:}
-  rm -rf "$work/download"
-  if "$work/venv/bin/pip" download --quiet --no-index --find-links dist --only-binary=:all: --no-deps \
-    --platform "$platform" --python-version 3.11 -d "$work/download" az-stand-in 2>/dev/null; then
-    chosen=$(ls "$work/download")
-    [ -n "$wanted" ] && [[ $chosen == az_stand_in-"$version"-py3-none-*"$wanted"*.whl ]] ||
-      failed "pip chose $chosen for $platform"
-    echo "$platform: $chosen"
-  else
-    [ -z "$wanted" ] || failed "pip chose no wheel for $platform"
-    echo "$platform: no wheel, as it should be"
-  fi
-done
+# Each case is one pip download in one process, the virtual environment's
+# pip: a start of pip costs a second, the choice a tenth of that.
+"$work/venv/bin/python" - "$work/download" "$version" <<'PY' || failed "pip chose wrongly"
+import fnmatch, os, shutil, sys
+from pip._internal.cli.main import main as pip
+
+download, version = sys.argv[1:]
+cases = {"manylinux2014_x86_64": "x86_64", "manylinux_2_17_x86_64": "x86_64", "manylinux2010_x86_64": "x86_64",
+         "manylinux1_x86_64": "x86_64", "manylinux_2_5_x86_64": "x86_64", "musllinux_1_1_x86_64": "x86_64",
+         "manylinux2014_aarch64": "aarch64", "musllinux_1_1_aarch64": "aarch64", "manylinux2010_aarch64": None,
+         "win_amd64": "win_amd64", "win_arm64": "win_arm64", "macosx_11_0_arm64": "macosx_11_0_arm64",
+         "macosx_14_0_arm64": "macosx_11_0_arm64", "macosx_10_14_x86_64": "macosx_10_14_x86_64",
+         "macosx_13_0_x86_64": "macosx_10_14_x86_64", "macosx_10_13_x86_64": None, "win32": None,
+         "linux_x86_64": None, "musllinux_1_1_armv7l": None}
+wrong = 0
+for platform, wanted in cases.items():
+    shutil.rmtree(download, ignore_errors=True)
+    stderr = sys.stderr
+    sys.stderr = open(os.devnull, "w")
+    status = pip(["download", "--quiet", "--no-index", "--find-links", "dist", "--only-binary=:all:", "--no-deps",
+                  "--platform", platform, "--python-version", "3.11", "-d", download, "az-stand-in"])
+    sys.stderr = stderr
+    chosen = sorted(os.listdir(download)) if status == 0 else []
+    if wanted is None:
+        fits = not chosen
+    else:
+        fits = len(chosen) == 1 and fnmatch.fnmatch(chosen[0], f"az_stand_in-{version}-py3-none-*{wanted}*.whl")
+    print(f"{platform}: {chosen[0] if chosen else 'no wheel'}" + ("" if fits else f", where it should be {wanted or 'none'}"))
+    wrong += not fits
+sys.exit(1 if wrong else 0)
+PY
 
 echo "== the package managers: Debian 12's npm, pnpm, yarn 1 and yarn 4, from the lock file in test/ecosystems/managers"
 managers=$(scripts/test-tools.sh test/ecosystems/managers)

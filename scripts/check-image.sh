@@ -96,8 +96,10 @@ echo "== podman loads $(basename "$archive") and runs each query"
 "${podman[@]}" load -q -i "$archive" >/dev/null
 image=docker.io/library/az:$version
 answers_everything "$image"
-# The name that Docker and the README use, which podman resolves to the same image.
-answers_everything "az:$version"
+# The name that Docker and the README use, which podman resolves to the same
+# image. Here and below the containers get no network: az needs none, and
+# setting one up costs a container more than az's run.
+answers_everything "az:$version" --network none
 [ "$("${podman[@]}" image inspect --format '{{.Config.User}} {{.Config.Entrypoint}} {{.Config.Cmd}}' "$image")" = \
   "65534:65534 [/usr/bin/az] []" ] || failed "$image does not run /usr/bin/az as 65534:65534 with no default words"
 echo "== the same, read-only, with no network and no capabilities, as the image's user 65534:65534"
@@ -108,7 +110,7 @@ mkdir "$work/job"
 printf '%s\n' 'FROM scratch' "COPY --from=az:$version /usr/bin/az /usr/bin/az" 'ENTRYPOINT ["/usr/bin/az"]' \
   >"$work/job/Containerfile"
 "${podman[@]}" build -q --pull=never -t localhost/job "$work/job" >/dev/null
-answers_everything localhost/job
+answers_everything localhost/job --network none
 
 echo "== skopeo pushes the index to a registry on 127.0.0.1; podman pulls it by digest"
 cat >"$work/registry.yml" <<CONF
@@ -137,7 +139,7 @@ index_digest=$(tar -xOf "$archive" index.json | jq -r '.manifests[0].digest')
 [ "$(cat "$work/digest")" = "$index_digest" ] || failed "the registry holds another index than the archive"
 pulled=127.0.0.1:$port/az@$index_digest
 "${podman[@]}" pull -q --tls-verify=false "$pulled" >/dev/null
-answers_everything "$pulled"
+answers_everything "$pulled" --network none
 kill "$registry"
 wait "$registry" || true
 registry=''

@@ -12,8 +12,9 @@
 #     hands each launch, with the descriptors of its standard output and
 #     error, to one loader process. Every write goes to the real descriptor,
 #     and any call but signal and one write, or signal alone, fails the case.
+# Clang first: it compiles the test program in two thirds of GCC's time.
 include(ExternalProject)
-find_program(AZ_HOST_CXX NAMES c++ g++ clang++ NO_CMAKE_FIND_ROOT_PATH)
+find_program(AZ_HOST_CXX NAMES clang++ c++ g++ NO_CMAKE_FIND_ROOT_PATH)
 az_require_for_tests(AZ_HOST_CXX "a C++ compiler for this machine" g++)
 set(suite_build ${CMAKE_CURRENT_BINARY_DIR}/emulated-suite)
 if(APPLE)
