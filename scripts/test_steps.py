@@ -58,9 +58,9 @@ STEPS = [
 ]
 
 # Steps that mostly wait (on a registry, an emulator's start-up, a linker)
-# leave the cores idle now and then: two more steps than there are cores
-# keep them busy.
-PARALLEL_STEPS = (os.cpu_count() or 1) + 2
+# leave the cores idle now and then, and one step's configure or link is a
+# single process: three steps for each core keep them busy.
+PARALLEL_STEPS = 3 * (os.cpu_count() or 1)
 
 
 @dataclasses.dataclass
