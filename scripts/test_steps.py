@@ -26,18 +26,21 @@ class Step:
     name: str
     command: list
     needs: tuple = ()
+    background: bool = False
 
 
-def workflow(preset):
-    return Step(preset, ["cmake", "--workflow", "--preset", preset])
+def workflow(preset, background=False):
+    return Step(preset, ["cmake", "--workflow", "--preset", preset], background=background)
 
 
-# In the order in which ready steps start: the release and the longest
-# builds first; then the release's checks, the longest of which follows the
-# release at once (it mostly waits on a registry or a container engine);
-# then the second build of the reproducibility check and the builds that it
-# compares with it, so that it can end early; and the short builds, which
-# fill the end.
+# The longest chains of work run at the machine's own priority and start
+# as soon as the steps they need have passed: the release and the checks of
+# it, the Windows build (whose Wine tests wait on the wineserver), the
+# emulated arm64 build and the sanitized one. The other steps run in the
+# background, at a lower priority (BACKGROUND_NICENESS), a few at a time, in
+# this order: they take what the chains leave of the cores, which keeps
+# them busy whenever a chain waits on a registry, an emulator, Wine or a
+# single-process configure or link, and they never hold a chain back.
 STEPS = [
     Step("packages", ["scripts/check-packages.sh"]),
     workflow("windows"),
@@ -45,22 +48,20 @@ STEPS = [
     workflow("sanitize"),
     Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
     Step("image", ["scripts/check-image.sh"], ("packages",)),
-    Step("elsewhere", ["scripts/check-reproducible.sh", "--build-elsewhere"]),
-    workflow("default"),
-    workflow("clang"),
+    Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
+    Step("elsewhere", ["scripts/check-reproducible.sh", "--build-elsewhere"], background=True),
+    workflow("default", background=True),
+    workflow("clang", background=True),
+    workflow("dynamic", background=True),
+    workflow("macos-arm64", background=True),
+    workflow("macos-x86_64", background=True),
+    Step("licenses", ["reuse", "lint"], background=True),
     Step("reproducible", ["scripts/check-reproducible.sh", "--compare-elsewhere", "--release-is-current"],
          ("elsewhere", "packages", "default", "clang", "linux-arm64", "windows", "macos-arm64", "macos-x86_64")),
-    Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
-    workflow("dynamic"),
-    workflow("macos-arm64"),
-    workflow("macos-x86_64"),
-    Step("licenses", ["reuse", "lint"]),
 ]
 
-# Steps that mostly wait (on a registry, an emulator's start-up, a linker)
-# leave the cores idle now and then, and one step's configure or link is a
-# single process: three steps for each core keep them busy.
-PARALLEL_STEPS = 3 * (os.cpu_count() or 1)
+BACKGROUND_STEPS = os.cpu_count() or 1
+BACKGROUND_NICENESS = 10
 
 
 @dataclasses.dataclass
@@ -82,6 +83,10 @@ def selected(names):
             wanted.add(name)
             pending.extend(by_name[name].needs)
     return [step for step in STEPS if step.name in wanted]
+
+
+def lower_priority():
+    os.nice(BACKGROUND_NICENESS)
 
 
 def tail(path):
@@ -109,13 +114,17 @@ def run(steps):
                 waiting.remove(step)
                 outcomes[step.name].status = "skipped"
                 print(f"== {step.name}: skipped, since a step it needs failed", flush=True)
-            elif len(running) < PARALLEL_STEPS and all(status == "passed" for status in needs):
+            elif all(status == "passed" for status in needs) and (
+                    not step.background or
+                    sum(other.background for other, _ in running.values()) < BACKGROUND_STEPS):
                 waiting.remove(step)
                 with open(LOGS / f"{step.name}.log", "wb") as log:
-                    process = subprocess.Popen(step.command, cwd=ROOT, stdin=subprocess.DEVNULL, stdout=log,
-                                               stderr=subprocess.STDOUT, start_new_session=True)
+                    process = subprocess.Popen(
+                        step.command, cwd=ROOT, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                        start_new_session=True, preexec_fn=lower_priority if step.background else None)
                 running[process.pid] = (step, time.monotonic())
-                print(f"== {step.name}: started ({' '.join(step.command)})", flush=True)
+                print(f"== {step.name}: started{' in the background' if step.background else ''} "
+                      f"({' '.join(step.command)})", flush=True)
         if not running:
             continue
         pid, status, usage = os.wait4(-1, 0)
@@ -139,7 +148,7 @@ def run(steps):
         outcome = outcomes[step.name]
         print(f"{step.name:<14}{outcome.status:>9}{outcome.wall:>9.0f}{outcome.cpu:>9.0f}")
     print(f"{'all':<14}{'':>9}{total:>9.0f}{sum(o.cpu for o in outcomes.values()):>9.0f}"
-          f"   ({PARALLEL_STEPS} steps at a time, {os.cpu_count()} cores; logs in {LOGS.relative_to(ROOT)})")
+          f"   ({os.cpu_count()} cores, {BACKGROUND_STEPS} background steps at a time; logs in {LOGS.relative_to(ROOT)})")
     failed = [name for name, outcome in outcomes.items() if outcome.status != "passed"]
     if failed:
         print(f"not passed: {' '.join(failed)}")
