@@ -86,7 +86,16 @@ def selected(names):
 
 
 def lower_priority():
+    """The niceness of a background step's process, and of its session's
+    scheduling group: where the kernel groups each session's processes
+    (autogroup), it shares the cores between the groups, whatever the
+    processes' own niceness."""
     os.nice(BACKGROUND_NICENESS)
+    try:
+        with open("/proc/self/autogroup", "w") as autogroup:
+            autogroup.write(str(BACKGROUND_NICENESS))
+    except OSError:
+        pass  # no autogroup: the process's own niceness is what counts
 
 
 def tail(path):
