@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# Builds az (GCC, Clang, arm64, macOS arm64 and x86-64), az.exe and the release (scripts/package.sh)
-# again from nothing, from a copy of the sources in another folder (on a
-# tmpfs where there is one), and compares them byte for byte, the packages
-# through their SHA256SUMS, with this tree's own: the presets' builds
-# (those of the workflows, where they ran: az is brought up to date in
-# them) and the release, which scripts/package.sh makes here first unless
-# --release-is-current says that dist/ was just made from these sources.
+# Builds az (GCC, Clang, arm64, macOS arm64 and x86-64), az.exe and the
+# release (scripts/package.sh) twice from nothing, once in this tree and once
+# from a copy of the sources in another folder (on a tmpfs where there is
+# one), and compares them byte for byte, the packages through their
+# SHA256SUMS. Here they are the presets' builds (those of the workflows,
+# where they ran: az is brought up to date in them) and the release, which
+# scripts/package.sh makes here first unless --release-is-current says that
+# dist/ was just made from these sources. In the other folder the release's
+# own build of each target is the second build of that preset's az, which
+# it must equal (the options of the presets' developer builds change no byte
+# of az); only Clang's, which no release target builds, is built there as a
+# preset.
 # The test command splits the two halves, so that the second build runs
 # beside the workflows: --build-elsewhere makes it (and names its folder in
 # build/reproducible-elsewhere), --compare-elsewhere compares with it and
@@ -17,8 +22,12 @@
 #        scripts/check-reproducible.sh --compare-elsewhere [--release-is-current]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-presets_programs=(default:bin/az clang:bin/az linux-arm64:bin/az windows:bin/az.exe macos-arm64:bin/az
-  macos-x86_64:bin/az)
+# Each file of this tree, and the file of the other folder that must be the same bytes.
+comparisons=(build/default/bin/az:build/package-linux-x86_64/bin/az build/clang/bin/az:build/clang/bin/az
+  build/linux-arm64/bin/az:build/package-linux-aarch64/bin/az
+  build/windows/bin/az.exe:build/package-windows-x86_64/bin/az.exe
+  build/macos-arm64/bin/az:build/package-macos-arm64/bin/az
+  build/macos-x86_64/bin/az:build/package-macos-x86_64/bin/az dist/SHA256SUMS:dist/SHA256SUMS)
 pointer=build/reproducible-elsewhere
 mode=both release_is_current=false
 for option; do
@@ -30,16 +39,17 @@ for option; do
   esac
 done
 
-# A build of each preset's az in the folder given (configured for az alone
-# where the folder has no build of the preset yet), and the release.
+# In the folder given, a build of each preset's az named (configured for az
+# alone where the folder has no build of the preset yet), and the release
+# unless the second argument is true.
 build() {
-  local preset_program preset
-  for preset_program in "${presets_programs[@]}"; do
-    preset=${preset_program%%:*}
-    (cd "$1" && { [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null; } &&
+  local folder=$1 release_is_current=$2 preset
+  shift 2
+  for preset; do
+    (cd "$folder" && { [ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset" -DBUILD_TESTING=OFF >/dev/null; } &&
       cmake --build --preset "$preset" --target az >/dev/null)
   done
-  [ "$2" = true ] || (cd "$1" && scripts/package.sh >/dev/null)
+  [ "$release_is_current" = true ] || (cd "$folder" && scripts/package.sh >/dev/null)
 }
 
 if [ "$mode" = compare ]; then
@@ -57,7 +67,7 @@ other=$scratch/elsewhere/az
 if [ "$mode" != compare ]; then
   mkdir -p "$other" build
   tar --exclude=./build --exclude=./dist -cf - . | tar -C "$other" -xf -
-  build "$other" false
+  build "$other" false clang
   touch "$scratch/built"
   echo "built in $other ($(stat -f -c %T "$other"))"
   if [ "$mode" = build ]; then
@@ -65,14 +75,14 @@ if [ "$mode" != compare ]; then
     exit 0
   fi
 fi
-build . "$release_is_current"
+build . "$release_is_current" default clang linux-arm64 windows macos-arm64 macos-x86_64
 status=0
-for file in "${presets_programs[@]/#/build/}" dist/SHA256SUMS; do
-  file=${file/://}
-  if cmp "$file" "$other/$file"; then
-    echo "identical: $file ($(stat -c %s "$file") bytes, sha256 $(sha256sum <"$file" | cut -c1-16))"
+for comparison in "${comparisons[@]}"; do
+  file=${comparison%%:*} other_file=$other/${comparison#*:}
+  if cmp "$file" "$other_file"; then
+    echo "identical: $file and ${other_file#"$scratch"/} ($(stat -c %s "$file") bytes, sha256 $(sha256sum <"$file" | cut -c1-16))"
   else
-    echo "DIFFERENT: $file" >&2
+    echo "DIFFERENT: $file and ${other_file#"$scratch"/}" >&2
     status=1
   fi
 done

@@ -37,10 +37,11 @@ def workflow(preset, background=False):
 # as soon as the steps they need have passed: the release and the checks of
 # it, the Windows build (whose Wine tests wait on the wineserver), the
 # emulated arm64 build and the sanitized one. The other steps run in the
-# background, at a lower priority (BACKGROUND_NICENESS), a few at a time, in
-# this order: they take what the chains leave of the cores, which keeps
-# them busy whenever a chain waits on a registry, an emulator, Wine or a
-# single-process configure or link, and they never hold a chain back.
+# background, at a lower priority (BACKGROUND_NICENESS), in this order,
+# while fewer than PARALLEL_STEPS steps run: they take what the chains leave
+# of the cores, which keeps them busy whenever a chain waits on a registry,
+# an emulator, Wine or a single-process configure or link, and they never
+# hold a chain back; once the chains end, they have the cores.
 STEPS = [
     Step("packages", ["scripts/check-packages.sh"]),
     workflow("windows"),
@@ -60,7 +61,7 @@ STEPS = [
          ("elsewhere", "packages", "default", "clang", "linux-arm64", "windows", "macos-arm64", "macos-x86_64")),
 ]
 
-BACKGROUND_STEPS = os.cpu_count() or 1
+PARALLEL_STEPS = 3 * (os.cpu_count() or 1)
 BACKGROUND_NICENESS = 10
 
 
@@ -124,8 +125,7 @@ def run(steps):
                 outcomes[step.name].status = "skipped"
                 print(f"== {step.name}: skipped, since a step it needs failed", flush=True)
             elif all(status == "passed" for status in needs) and (
-                    not step.background or
-                    sum(other.background for other, _ in running.values()) < BACKGROUND_STEPS):
+                    not step.background or len(running) < PARALLEL_STEPS):
                 waiting.remove(step)
                 with open(LOGS / f"{step.name}.log", "wb") as log:
                     process = subprocess.Popen(
@@ -157,7 +157,8 @@ def run(steps):
         outcome = outcomes[step.name]
         print(f"{step.name:<14}{outcome.status:>9}{outcome.wall:>9.0f}{outcome.cpu:>9.0f}")
     print(f"{'all':<14}{'':>9}{total:>9.0f}{sum(o.cpu for o in outcomes.values()):>9.0f}"
-          f"   ({os.cpu_count()} cores, {BACKGROUND_STEPS} background steps at a time; logs in {LOGS.relative_to(ROOT)})")
+          f"   ({os.cpu_count()} cores, background steps while fewer than {PARALLEL_STEPS} run; "
+          f"logs in {LOGS.relative_to(ROOT)})")
     failed = [name for name, outcome in outcomes.items() if outcome.status != "passed"]
     if failed:
         print(f"not passed: {' '.join(failed)}")
