@@ -36,9 +36,7 @@ def workflow(preset, background=False):
 # The longest chains of work run at the machine's own priority and start
 # as soon as the steps they need have passed: the release and the checks of
 # it, the Windows build (whose Wine tests wait on the wineserver), the
-# emulated arm64 build, the sanitized one and the GCC build (whose tests
-# end with the builds of the projects that take az in, one after another).
-# The other steps run in the
+# emulated arm64 build and the sanitized one. The other steps run in the
 # background, at a lower priority (BACKGROUND_NICENESS), in this order,
 # while fewer than PARALLEL_STEPS steps run: they take what the chains leave
 # of the cores, which keeps them busy whenever a chain waits on a registry,
@@ -52,8 +50,8 @@ STEPS = [
     Step("ecosystems", ["scripts/check-ecosystems.sh"], ("packages",)),
     Step("image", ["scripts/check-image.sh"], ("packages",)),
     Step("sbom", ["scripts/check-sbom.sh"], ("packages",)),
-    workflow("default"),
     Step("elsewhere", ["scripts/check-reproducible.sh", "--build-elsewhere"], background=True),
+    workflow("default", background=True),
     workflow("clang", background=True),
     workflow("dynamic", background=True),
     workflow("macos-arm64", background=True),
