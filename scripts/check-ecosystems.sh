@@ -56,7 +56,7 @@ echo "== pip chooses each wheel for its platform, and none for another"
 # Each case is one pip download in one process, the virtual environment's
 # pip: a start of pip costs a second, the choice a tenth of that.
 "$work/venv/bin/python" - "$work/download" "$version" <<'PY' || failed "pip chose wrongly"
-import fnmatch, os, shutil, sys
+import contextlib, fnmatch, os, shutil, sys
 from pip._internal.cli.main import main as pip
 
 download, version = sys.argv[1:]
@@ -70,11 +70,9 @@ cases = {"manylinux2014_x86_64": "x86_64", "manylinux_2_17_x86_64": "x86_64", "m
 wrong = 0
 for platform, wanted in cases.items():
     shutil.rmtree(download, ignore_errors=True)
-    stderr = sys.stderr
-    sys.stderr = open(os.devnull, "w")
-    status = pip(["download", "--quiet", "--no-index", "--find-links", "dist", "--only-binary=:all:", "--no-deps",
-                  "--platform", platform, "--python-version", "3.11", "-d", download, "az-stand-in"])
-    sys.stderr = stderr
+    with open(os.devnull, "w") as quiet, contextlib.redirect_stderr(quiet):
+        status = pip(["download", "--quiet", "--no-index", "--find-links", "dist", "--only-binary=:all:",
+                      "--no-deps", "--platform", platform, "--python-version", "3.11", "-d", download, "az-stand-in"])
     chosen = sorted(os.listdir(download)) if status == 0 else []
     if wanted is None:
         fits = not chosen

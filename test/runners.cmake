@@ -7,8 +7,8 @@
 # and programs of another CPU under qemu's user-mode emulator.
 
 # A test program is one unity build of all its files, which reads the test
-# libraries' headers once (two thirds of the time of two halves), and is not
-# optimized whatever az's build type: its time goes into starting az, and
+# libraries' headers once (a fifteenth less time than two halves), and is
+# not optimized whatever az's build type: its time goes into starting az, and
 # unoptimized it compiles in four fifths of the time with GCC and half with
 # Clang.
 function(az_test_program target)
