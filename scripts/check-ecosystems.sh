@@ -89,6 +89,10 @@ npm9=(node "$managers/node_modules/npm/bin/npm-cli.js")
 pnpm=("$managers/node_modules/.bin/pnpm")
 yarn1=(node "$managers/node_modules/yarn/bin/yarn.js" --silent)
 yarn4=(node "$managers/node_modules/@yarnpkg/cli-dist/bin/yarn.js")
+# A manager's version, from its package.json: asked for it, each would start node and load itself.
+version_of() {
+  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$managers/node_modules/$1/package.json"
+}
 
 echo "== npm: the packages published to a registry on 127.0.0.1"
 registry_tools=$(scripts/test-tools.sh test/ecosystems/registry)
@@ -199,21 +203,21 @@ echo "npm exec -- az, and npx az-stand-in in the project and outside any, answer
 project=$work/project-npm9
 new_project "$project"
 (cd "$project" && "${npm9[@]}" install --save-dev --no-audit --no-fund --loglevel=error az-stand-in >/dev/null)
-passes "npm $("${npm9[@]}" --version)" "$project" "${npm9[@]}"
+passes "npm $(version_of npm)" "$project" "${npm9[@]}"
 answers_version "$project" "${npm9[@]}" exec -- az
 
 project=$work/project-pnpm
 new_project "$project"
 (cd "$project" && "${pnpm[@]}" add -D --store-dir "$work/pnpm-store" --cache-dir "$work/pnpm-cache" \
   az-stand-in >/dev/null)
-passes "pnpm $("${pnpm[@]}" --version)" "$project" "${pnpm[@]}"
+passes "pnpm $(version_of pnpm)" "$project" "${pnpm[@]}"
 answers_version "$project" "${pnpm[@]}" exec az
 
 project=$work/project-yarn1
 new_project "$project"
 (cd "$project" && "${yarn1[@]}" add -D --registry "$url" --cache-folder "$work/yarn1-cache" --no-progress \
   az-stand-in >/dev/null)
-passes "yarn $("${yarn1[@]}" --version)" "$project" "${yarn1[@]}"
+passes "yarn $(version_of yarn)" "$project" "${yarn1[@]}"
 answers_version "$project" "${yarn1[@]}" exec az
 
 # yarn 4 takes a version only a day after it was published (npmMinimalAgeGate), and under the test
@@ -229,7 +233,7 @@ for linker in pnp node-modules; do
   touch "$project/yarn.lock"
   (cd "$project" && "${yarn4[@]}" add -D az-stand-in >"$work/yarn4.log" 2>&1) ||
     { cat "$work/yarn4.log"; failed "yarn 4 ($linker) did not add az-stand-in"; }
-  passes "yarn $("${yarn4[@]}" --version) ($linker)" "$project" "${yarn4[@]}"
+  passes "yarn $(version_of @yarnpkg/cli-dist) ($linker)" "$project" "${yarn4[@]}"
   answers_version "$project" "${yarn4[@]}" exec az
   answers_version "$project" "${yarn4[@]}" run az
 done

@@ -232,8 +232,9 @@ made=$(printf '%s\n' dist/* | sort)
 [ "$made" = "$expected" ] || { printf 'dist/ holds\n%s\nand should hold\n%s\n' "$made" "$expected" >&2; exit 1; }
 [ "$(cut -d' ' -f3 dist/SHA256SUMS | sort)" = "$(ls dist | grep -vxE 'SHA256SUMS(\.asc)?|release-key\.asc' | sort)" ] ||
   { echo "SHA256SUMS does not list every package" >&2; exit 1; }
+# One lintian for all: each start loads its whole set of checks.
+lintian --fail-on error,warning "${debs[@]}" 2>/dev/null
 for deb in "${debs[@]}"; do
-  lintian --fail-on error,warning "$deb" 2>/dev/null
   root=$scratch/$(basename "$deb")
   dpkg-deb -x "$deb" "$root"
   holds "$root" usr/lib/az/bin/az usr/lib/az/share/man/man1/az.1.gz usr/share/doc/az/copyright \

@@ -8,9 +8,12 @@ do not run. At the end a table gives each step's wall time and the CPU time
 of all its processes, and the whole run's time.
 Usage: python3 scripts/test_steps.py [STEP...]   (all steps by default; a
 step named runs with the steps it needs)"""
+import ctypes
 import dataclasses
 import os
 import pathlib
+import platform
+import struct
 import signal
 import subprocess
 import sys
@@ -63,6 +66,8 @@ STEPS = [
 
 PARALLEL_STEPS = 3 * (os.cpu_count() or 1)
 BACKGROUND_NICENESS = 10
+TIME_SLICE_MS = 20
+SCHED_SETATTR = {"x86_64": 314, "aarch64": 274}   # the system call's number on each CPU
 
 
 @dataclasses.dataclass
@@ -84,6 +89,26 @@ def selected(names):
             wanted.add(name)
             pending.extend(by_name[name].needs)
     return [step for step in STEPS if step.name in wanted]
+
+
+def longer_time_slices():
+    """Asks the kernel for time slices of TIME_SLICE_MS for this process and
+    all it starts. Its scheduler (EEVDF, Linux 6.12 and later) gives each a
+    slice of about a millisecond where a core has several to run: with the
+    steps side by side, a core switches between compilers, emulators and
+    test programs a thousand times a second, and each switch costs them
+    their caches. Two compiles on one core took a ninth longer side by side
+    than one after the other; with these slices, a thirtieth. An older
+    kernel ignores the request."""
+    number = SCHED_SETATTR.get(platform.machine())
+    if number is None:
+        return
+    # struct sched_attr: size, policy, flags, nice, priority, then the runtime,
+    # which the fair policy takes as the slice.
+    attributes = struct.pack("=IIQiIQQQ", 48, os.sched_getscheduler(0), 0, os.getpriority(os.PRIO_PROCESS, 0), 0,
+                             TIME_SLICE_MS * 1_000_000, 0, 0)
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.syscall(ctypes.c_long(number), ctypes.c_long(0), ctypes.c_char_p(attributes), ctypes.c_uint(0))
 
 
 def lower_priority():
@@ -166,4 +191,6 @@ def run(steps):
 
 
 if __name__ == "__main__":
+    if sys.platform == "linux":
+        longer_time_slices()
     sys.exit(run(selected(sys.argv[1:])))

@@ -30,12 +30,14 @@ function(az_light_optimization target)
 endfunction()
 
 # A Python 3 with the Unicorn CPU emulator, which watches az's memory and
-# runs the macOS az.
+# runs the macOS az. The module is looked up, not imported: the import loads
+# its library of a dozen CPUs, which takes ten times a Python start.
 macro(az_find_unicorn_python)
   set(AZ_UNICORN_PYTHON "" CACHE FILEPATH "A Python 3 that has the Unicorn CPU emulator (python3-unicorn)")
   if(NOT AZ_UNICORN_PYTHON)
     foreach(candidate ${AZ_PYTHON} /usr/bin/python3)
-      execute_process(COMMAND ${candidate} -c "import unicorn" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+      execute_process(COMMAND ${candidate} -c "import importlib.util, sys; sys.exit(not importlib.util.find_spec('unicorn'))"
+        RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
       if(status EQUAL 0)
         set(AZ_UNICORN_PYTHON ${candidate} CACHE FILEPATH "" FORCE)
         break()
