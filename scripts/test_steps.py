@@ -66,7 +66,7 @@ STEPS = [
 
 PARALLEL_STEPS = 3 * (os.cpu_count() or 1)
 BACKGROUND_NICENESS = 10
-TIME_SLICE_MS = 20
+TIME_SLICE_MS = 100
 SCHED_SETATTR = {"x86_64": 314, "aarch64": 274}   # the system call's number on each CPU
 
 
@@ -92,14 +92,14 @@ def selected(names):
 
 
 def longer_time_slices():
-    """Asks the kernel for time slices of TIME_SLICE_MS for this process and
-    all it starts. Its scheduler (EEVDF, Linux 6.12 and later) gives each a
-    slice of about a millisecond where a core has several to run: with the
-    steps side by side, a core switches between compilers, emulators and
-    test programs a thousand times a second, and each switch costs them
-    their caches. Two compiles on one core took a ninth longer side by side
-    than one after the other; with these slices, a thirtieth. An older
-    kernel ignores the request."""
+    """Asks the kernel for time slices of TIME_SLICE_MS, the longest it
+    grants, for this process and all it starts. With the steps side by side
+    each core has several processes to run, and Linux's scheduler (EEVDF,
+    which takes the request from 6.12 on) gives each about a millisecond
+    and a half before the next: the switches, and the caches that each
+    process then finds cold, cost the whole run a fifth of its CPU time
+    (626 CPU-s of the machine's and 314 s, where it took 499 and 250 with
+    these slices). An older kernel ignores the request."""
     number = SCHED_SETATTR.get(platform.machine())
     if number is None:
         return
