@@ -67,7 +67,7 @@ STEPS = [
 PARALLEL_STEPS = 3 * (os.cpu_count() or 1)
 BACKGROUND_NICENESS = 10
 TIME_SLICE_MS = 100
-SCHED_SETATTR = {"x86_64": 314, "aarch64": 274}   # the system call's number on each CPU
+SCHED_SETATTR_GETATTR = {"x86_64": (314, 315), "aarch64": (274, 275)}   # the system calls' numbers
 
 
 @dataclasses.dataclass
@@ -97,18 +97,27 @@ def longer_time_slices():
     each core has several processes to run, and Linux's scheduler (EEVDF,
     which takes the request from 6.12 on) gives each about a millisecond
     and a half before the next: the switches, and the caches that each
-    process then finds cold, cost the whole run a fifth of its CPU time
-    (626 CPU-s of the machine's and 314 s, where it took 499 and 250 with
-    these slices). An older kernel ignores the request."""
-    number = SCHED_SETATTR.get(platform.machine())
-    if number is None:
-        return
+    process then finds cold, cost the run a sixth to a fifth of its CPU
+    time: two runs took 651 and 626 CPU-s of the machine's (327 and 314 s),
+    and beside each, one with these slices 550 and 499 (276 and 250 s).
+    An older kernel ignores the request. Returns the slice granted, in
+    milliseconds, or None where the kernel names none."""
+    numbers = SCHED_SETATTR_GETATTR.get(platform.machine())
+    if numbers is None:
+        return None
     # struct sched_attr: size, policy, flags, nice, priority, then the runtime,
     # which the fair policy takes as the slice.
-    attributes = struct.pack("=IIQiIQQQ", 48, os.sched_getscheduler(0), 0, os.getpriority(os.PRIO_PROCESS, 0), 0,
-                             TIME_SLICE_MS * 1_000_000, 0, 0)
+    layout = "=IIQiIQQQ"
+    attributes = struct.pack(layout, struct.calcsize(layout), os.sched_getscheduler(0), 0,
+                             os.getpriority(os.PRIO_PROCESS, 0), 0, TIME_SLICE_MS * 1_000_000, 0, 0)
     libc = ctypes.CDLL(None, use_errno=True)
-    libc.syscall(ctypes.c_long(number), ctypes.c_long(0), ctypes.c_char_p(attributes), ctypes.c_uint(0))
+    libc.syscall(ctypes.c_long(numbers[0]), ctypes.c_long(0), ctypes.c_char_p(attributes), ctypes.c_uint(0))
+    granted = ctypes.create_string_buffer(len(attributes))
+    if libc.syscall(ctypes.c_long(numbers[1]), ctypes.c_long(0), granted, ctypes.c_uint(len(attributes)),
+                    ctypes.c_uint(0)) != 0:
+        return None
+    slice_ns = struct.unpack(layout, granted.raw)[5]
+    return slice_ns / 1_000_000 if slice_ns else None
 
 
 def lower_priority():
@@ -129,7 +138,7 @@ def tail(path):
     return "\n".join("    " + line for line in lines[-LOG_TAIL_LINES:]) or "    (the log is empty)"
 
 
-def run(steps):
+def run(steps, time_slice_ms):
     LOGS.mkdir(parents=True, exist_ok=True)
     outcomes = {step.name: Outcome() for step in steps}
     waiting, running = list(steps), {}   # running: pid -> (step, start time)
@@ -177,12 +186,13 @@ def run(steps):
                   f"{tail(log)}", flush=True)
 
     total = time.monotonic() - started
+    slices = f"time slices of {time_slice_ms:g} ms" if time_slice_ms else "the kernel's own time slices"
     print(f"\n{'step':<14}{'result':>9}{'wall s':>9}{'CPU s':>9}")
     for step in steps:
         outcome = outcomes[step.name]
         print(f"{step.name:<14}{outcome.status:>9}{outcome.wall:>9.0f}{outcome.cpu:>9.0f}")
     print(f"{'all':<14}{'':>9}{total:>9.0f}{sum(o.cpu for o in outcomes.values()):>9.0f}"
-          f"   ({os.cpu_count()} cores, background steps while fewer than {PARALLEL_STEPS} run; "
+          f"   ({os.cpu_count()} cores, {slices}, background steps while fewer than {PARALLEL_STEPS} run; "
           f"logs in {LOGS.relative_to(ROOT)})")
     failed = [name for name, outcome in outcomes.items() if outcome.status != "passed"]
     if failed:
@@ -191,6 +201,5 @@ def run(steps):
 
 
 if __name__ == "__main__":
-    if sys.platform == "linux":
-        longer_time_slices()
-    sys.exit(run(selected(sys.argv[1:])))
+    steps = selected(sys.argv[1:])
+    sys.exit(run(steps, longer_time_slices() if sys.platform == "linux" else None))
