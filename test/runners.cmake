@@ -50,15 +50,22 @@ endmacro()
 if(CMAKE_CROSSCOMPILING AND NOT WIN32)
   # The test program of an emulated az is one of this machine (emulated.cmake).
 elseif(WIN32)
-  # Debian ships GoogleTest as sources for other toolchains; nlohmann-json is
-  # header-only, so its headers are copied where the cross compiler can see
-  # them without the host's other headers.
+  # Debian ships GoogleTest as sources for other toolchains
+  # (googletest_mingw.cmake); nlohmann-json is header-only, so its headers
+  # are copied where the cross compiler can see them without the host's
+  # other headers.
   find_path(AZ_GOOGLETEST_SOURCES CMakeLists.txt PATHS /usr/src/googletest NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   az_require_for_tests(AZ_GOOGLETEST_SOURCES "GoogleTest's sources" googletest)
-  set(INSTALL_GTEST OFF)
-  add_subdirectory(${AZ_GOOGLETEST_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  az_light_optimization(gtest)
-  az_light_optimization(gtest_main)
+  include(googletest_mingw.cmake)
+  az_cached_googletest_for_mingw(${AZ_GOOGLETEST_SOURCES} cached_googletest)
+  if(cached_googletest)
+    find_package(GTest CONFIG REQUIRED PATHS ${cached_googletest} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  else()
+    set(INSTALL_GTEST OFF)
+    add_subdirectory(${AZ_GOOGLETEST_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    az_light_optimization(gtest)
+    az_light_optimization(gtest_main)
+  endif()
   find_path(AZ_JSON_INCLUDE_DIR nlohmann/json.hpp NO_CMAKE_FIND_ROOT_PATH)
   az_require_for_tests(AZ_JSON_INCLUDE_DIR nlohmann-json nlohmann-json3-dev)
   file(COPY ${AZ_JSON_INCLUDE_DIR}/nlohmann DESTINATION ${CMAKE_CURRENT_BINARY_DIR}/json-include)
