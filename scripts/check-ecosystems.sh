@@ -89,9 +89,14 @@ npm9=(node "$managers/node_modules/npm/bin/npm-cli.js")
 pnpm=("$managers/node_modules/.bin/pnpm")
 yarn1=(node "$managers/node_modules/yarn/bin/yarn.js" --silent)
 yarn4=(node "$managers/node_modules/@yarnpkg/cli-dist/bin/yarn.js")
+# The value at the keys given in the JSON file given.
+json_value() {
+  python3 -c 'import functools, json, operator, sys
+print(functools.reduce(operator.getitem, sys.argv[2:], json.load(open(sys.argv[1]))))' "$@"
+}
 # A manager's version, from its package.json: asked for it, each would start node and load itself.
 version_of() {
-  python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["version"])' "$managers/node_modules/$1/package.json"
+  json_value "$managers/node_modules/$1/package.json" version
 }
 
 echo "== npm: the packages published to a registry on 127.0.0.1"
@@ -183,8 +188,8 @@ answers_version() {
 passes() {
   local name=$1 project=$2
   shift 2
-  [ "$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["devDependencies"]["az-stand-in"])' \
-    "$project/package.json")" = "^$version" ] || failed "$name: package.json does not name az-stand-in as a devDependency"
+  [ "$(json_value "$project/package.json" devDependencies az-stand-in)" = "^$version" ] ||
+    failed "$name: package.json does not name az-stand-in as a devDependency"
   (cd "$project" && "$@" test >"$work/test.log" 2>&1) || { cat "$work/test.log"; failed "$name: the test script failed"; }
   grep -qx '# pass 7' "$work/test.log" || { cat "$work/test.log"; failed "$name: the test script did not pass 7 cases"; }
   echo "$name: az-stand-in is a dev dependency; the project's test script passes its 7 cases"
