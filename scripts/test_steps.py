@@ -13,8 +13,8 @@ import dataclasses
 import os
 import pathlib
 import platform
-import struct
 import signal
+import struct
 import subprocess
 import sys
 import time
