@@ -25,7 +25,7 @@ rm -rf "$work"
 mkdir -p "$work"
 registry=''
 cleanup() {
-  [ -z "$registry" ] || { kill "$registry" 2>/dev/null; wait "$registry" || true; }
+  [ -z "$registry" ] || { kill "$registry" 2>/dev/null || true; wait "$registry" || true; }
 }
 trap cleanup EXIT
 failed() {
@@ -140,7 +140,7 @@ for line in open("/proc/net/tcp").read().splitlines()[1:]:
 PY
 }
 port=''
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   kill -0 "$registry" 2>/dev/null || failed "the registry did not start: $(cat "$work/registry/log")"
   port=$(listening_port)
   [ -z "$port" ] || ! curl -sf "http://127.0.0.1:$port/-/ping" >/dev/null || break

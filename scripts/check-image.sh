@@ -30,7 +30,7 @@ rm -rf "$work"
 mkdir -p "$work"
 registry=''
 cleanup() {
-  [ -z "$registry" ] || { kill "$registry"; wait "$registry" || true; }
+  [ -z "$registry" ] || { kill "$registry" 2>/dev/null || true; wait "$registry" || true; }
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -123,10 +123,13 @@ storage:
 http:
   addr: 127.0.0.1:0
 CONF
-docker-registry serve "$work/registry.yml" >"$work/registry.log" 2>&1 &
+# The log is made here: the background job opens it only once it is
+# scheduled, which may be after the first read below.
+: >"$work/registry.log"
+docker-registry serve "$work/registry.yml" >>"$work/registry.log" 2>&1 &
 registry=$!
 port=''
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   port=$(sed -n 's/.*msg="listening on 127\.0\.0\.1:\([0-9]*\)".*/\1/p' "$work/registry.log")
   [ -z "$port" ] || break
   kill -0 "$registry" || failed "the registry did not start: $(cat "$work/registry.log")"
