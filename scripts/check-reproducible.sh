@@ -66,7 +66,7 @@ fi
 other=$scratch/elsewhere/az
 if [ "$mode" != compare ]; then
   mkdir -p "$other" build
-  tar --exclude=./build --exclude=./dist -cf - . | tar -C "$other" -xf -
+  tar --exclude=./build --exclude=./dist --exclude=__pycache__ -cf - . | tar -C "$other" -xf -
   build "$other" false clang
   touch "$scratch/built"
   echo "built in $other ($(stat -f -c %T "$other"))"
