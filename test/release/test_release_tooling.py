@@ -9,6 +9,7 @@ import io
 import json
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tarfile
@@ -160,10 +161,12 @@ class WithoutDpkgQuery(unittest.TestCase):
 
     def run_notices(self, *options):
         output = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, output)
         for name in ("NOTICES", "copyright"):
             pathlib.Path(output, name).write_text("left by an earlier build\n")
-        result = subprocess.run([sys.executable, str(TOOLING), "notices", str(FIXTURES / "gnu-ld.map"), output,
-                                 *options], capture_output=True, text=True, env={"PATH": ""})
+        # -B: with no environment, the tooling would write its compiled modules beside its sources.
+        result = subprocess.run([sys.executable, "-B", str(TOOLING), "notices", str(FIXTURES / "gnu-ld.map"),
+                                 output, *options], capture_output=True, text=True, env={"PATH": ""})
         return result, sorted(os.listdir(output))
 
     def test_a_plain_build_gets_no_notices_and_one_line(self):
