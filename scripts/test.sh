@@ -17,8 +17,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-# Python keeps its compiled modules under build/, not beside the sources:
-# the check of a second build copies the sources while other steps run.
-export PYTHONPYCACHEPREFIX=$PWD/build/python-cache
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 exec python3 scripts/test_steps.py "$@"

@@ -5,7 +5,8 @@ the steps it needs have passed, with its output in a log of its own
 (build/test-logs/STEP.log). A line says when a step starts and how it ends;
 a failed step is named with the end of its log, and the steps that need it
 do not run. At the end a table gives each step's wall time and the CPU time
-of all its processes, and the whole run's time.
+of all its processes, and the whole run's time. A run that made, changed
+or removed a file of the sources (outside build/ and dist/) fails.
 Usage: python3 scripts/test_steps.py [STEP...]   (all steps by default; a
 step named runs with the steps it needs)"""
 import ctypes
@@ -133,6 +134,23 @@ def lower_priority():
         pass  # no autogroup: the process's own niceness is what counts
 
 
+def source_tree():
+    """Each folder and file of the sources, outside build/, dist/ and
+    .git/, with each file's time and size: the steps must leave them as
+    they are, since the second build's copy of them is made while the
+    other steps run."""
+    paths = {}
+    for folder, folders, files in os.walk(ROOT):
+        here = pathlib.Path(folder).relative_to(ROOT)
+        if here == pathlib.Path("."):
+            folders[:] = [name for name in folders if name not in ("build", "dist", ".git")]
+        paths.update((str(here / name), None) for name in folders)
+        for name in files:
+            status = os.lstat(os.path.join(folder, name))
+            paths[str(here / name)] = (status.st_mtime_ns, status.st_size)
+    return paths
+
+
 def tail(path):
     lines = path.read_text(errors="replace").splitlines()
     return "\n".join("    " + line for line in lines[-LOG_TAIL_LINES:]) or "    (the log is empty)"
@@ -143,6 +161,8 @@ def run(steps, time_slice_ms):
     outcomes = {step.name: Outcome() for step in steps}
     waiting, running = list(steps), {}   # running: pid -> (step, start time)
     started = time.monotonic()
+    sources = source_tree()
+    os.environ["PYTHONPYCACHEPREFIX"] = str(ROOT / "build" / "python-cache")   # not beside the sources
 
     def stop_all(signum, frame):
         for pid in running:
@@ -195,6 +215,11 @@ def run(steps, time_slice_ms):
           f"   ({os.cpu_count()} cores, {slices}, background steps while fewer than {PARALLEL_STEPS} run; "
           f"logs in {LOGS.relative_to(ROOT)})")
     failed = [name for name, outcome in outcomes.items() if outcome.status != "passed"]
+    after = source_tree()
+    changed = sorted(path for path in after.keys() | sources.keys() if after.get(path, 0) != sources.get(path, 0))
+    if changed:
+        print(f"made, changed or removed beside the sources while the steps ran: {' '.join(changed)}")
+        failed.append("sources")
     if failed:
         print(f"not passed: {' '.join(failed)}")
     return 1 if failed else 0
