@@ -216,7 +216,8 @@ def run(steps, time_slice_ms):
           f"logs in {LOGS.relative_to(ROOT)})")
     failed = [name for name, outcome in outcomes.items() if outcome.status != "passed"]
     after = source_tree()
-    changed = sorted(path for path in after.keys() | sources.keys() if after.get(path, 0) != sources.get(path, 0))
+    changed = {path for path in after.keys() | sources.keys() if after.get(path, 0) != sources.get(path, 0)}
+    changed = sorted(path for path in changed if str(pathlib.Path(path).parent) not in changed)   # a new folder alone
     if changed:
         print(f"made, changed or removed beside the sources while the steps ran: {' '.join(changed)}")
         failed.append("sources")
