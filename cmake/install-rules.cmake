@@ -48,7 +48,7 @@ if(NOT WIN32)
     COMPONENT az_DebianDevelopment EXCLUDE_FROM_ALL)
 endif()
 
-set(debian_copyright ${PROJECT_SOURCE_DIR}/cmake/debian/copyright)
+set(debian_copyright ${PROJECT_SOURCE_DIR}/release/debian/copyright)
 # The notices are there only once the build could make them (see notices.cmake).
 if(AZ_NOTICES)
   install(FILES ${AZ_NOTICES}/NOTICES DESTINATION ${doc_dir} COMPONENT az_License OPTIONAL)
@@ -61,7 +61,7 @@ if(NOT WIN32)
   find_program(AZ_GZIP gzip REQUIRED)
   # The manual page names az's version in its header and footer.
   configure_file(man/az.1.in ${PROJECT_BINARY_DIR}/az.1 @ONLY)
-  foreach(source ${PROJECT_BINARY_DIR}/az.1 ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+  foreach(source ${PROJECT_BINARY_DIR}/az.1 ${PROJECT_SOURCE_DIR}/release/debian/changelog)
     get_filename_component(name ${source} NAME)
     add_custom_command(OUTPUT ${name}.gz
       COMMAND ${AZ_GZIP} -9n -c ${source} > ${name}.gz
@@ -77,6 +77,6 @@ if(NOT WIN32)
 
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${debian_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT az_Debian EXCLUDE_FROM_ALL)
-  install(FILES cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME az
+  install(FILES release/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME az
     COMPONENT az_Debian EXCLUDE_FROM_ALL)
 endif()

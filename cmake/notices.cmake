@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 # az_notices(target): after each link of the target, the release tooling
-# (scripts/release) reads its linker's map and writes NOTICES (the notices
+# (release/tool) reads its linker's map and writes NOTICES (the notices
 # of the code of others that the linker put into it) and the .deb's
 # copyright file into the top of the build tree; AZ_NOTICES names that
 # folder. They are made only where they can be right: az linked against
@@ -57,10 +57,10 @@ function(az_notices target libc)
     set(optional "")
   endif()
   # The target is linked again, and so its notices made again, when the tooling or az's own copyright changes.
-  file(GLOB tooling ${PROJECT_SOURCE_DIR}/scripts/release/*.py)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${tooling} ${PROJECT_SOURCE_DIR}/cmake/debian/copyright)
+  file(GLOB tooling ${PROJECT_SOURCE_DIR}/release/tool/*.py)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${tooling} ${PROJECT_SOURCE_DIR}/release/debian/copyright)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${AZ_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/release notices ${map} ${PROJECT_BINARY_DIR} ${optional}
-    VERBATIM)
+    COMMAND ${AZ_PYTHON} -m release.tool notices ${map} ${PROJECT_BINARY_DIR} ${optional}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} VERBATIM)
   set(AZ_NOTICES ${PROJECT_BINARY_DIR} PARENT_SCOPE)
 endfunction()

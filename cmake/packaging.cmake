@@ -47,8 +47,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   # /usr/bin/az and az(1) are offered through Debian's alternatives, set up and taken down by these;
   # the trigger sets them up again when another package's /usr/bin/az goes away.
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/prerm
-    ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/release/debian/postinst ${PROJECT_SOURCE_DIR}/release/debian/prerm
+    ${PROJECT_SOURCE_DIR}/release/debian/triggers)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # dpkg's name for the target's CPU, which differs from the host's when cross-compiling.
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")

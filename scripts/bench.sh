@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-version=$(python3 scripts/release version)
+version=$(python3 -m release.tool version)
 [ -f "dist/az-stand-in-linux-x64-$version.tgz" ] || scripts/package.sh >/dev/null
 ecosystems=$PWD/build/ecosystems-check
 [ -x "$ecosystems/project-pnpm/node_modules/.bin/az" ] || scripts/check-ecosystems.sh >/dev/null
@@ -35,7 +35,7 @@ for configure_build in default:bench clang:bench-clang; do
 done
 
 managers=$ecosystems/managers/node_modules
-python3 bench/managers.py "$(( ${1:-2000} / 100 > 5 ? ${1:-2000} / 100 : 5 ))" test/consumer/version-output.txt \
+python3 bench/managers.py "$(( ${1:-2000} / 100 > 5 ? ${1:-2000} / 100 : 5 ))" test/consumers/consumer/version-output.txt \
   "npm exec -- az=$ecosystems/project-npm=npm,exec,--,az" \
   "pnpm exec az=$ecosystems/project-pnpm=sh,$managers/.bin/pnpm,exec,az" \
   "yarn 1: yarn exec az=$ecosystems/project-yarn1=node,$managers/yarn/bin/yarn.js,--silent,exec,az" \

@@ -12,14 +12,14 @@
 # by scripts/test-tools.sh); then with each package manager (this
 # machine's npm, Debian 12's npm 9.2, pnpm, yarn 1, yarn 4 with PnP and with
 # node_modules, all but the first from the lock file in
-# test/ecosystems/managers), a fresh project adds az-stand-in as a dev
+# test/release/ecosystems/managers), a fresh project adds az-stand-in as a dev
 # dependency, its test script starts az from the PATH and checks the bytes,
 # and the manager's exec starts az; npx az-stand-in answers in the project
 # and outside any. Without its platform package, az says so in one line.
 # Usage: scripts/check-ecosystems.sh   (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=$(python3 scripts/release version)
+version=$(python3 -m release.tool version)
 work=$PWD/build/ecosystems-check
 rm -rf "$work"
 mkdir -p "$work"
@@ -36,7 +36,7 @@ failed() {
 # The release's own az for this machine, and what it answers.
 tar -C "$work" -xzf "dist/az-$version-Linux-x86_64.tar.gz"
 release_az=$work/az-$version-Linux-x86_64/bin/az
-cmp -s <("$release_az" version) test/consumer/version-output.txt || failed "the release's az version is not the version document"
+cmp -s <("$release_az" version) test/consumers/consumer/version-output.txt || failed "the release's az version is not the version document"
 
 echo "== twine check of the wheels"
 wheels=(dist/az_stand_in-"$version"-*.whl)
@@ -47,7 +47,7 @@ echo "== Debian's pip installs az-stand-in into a fresh virtual environment, off
 /usr/bin/python3 -m venv "$work/venv"
 "$work/venv/bin/pip" install --quiet --no-index --find-links dist az-stand-in
 cmp "$work/venv/bin/az" "$release_az" || failed "the virtual environment's bin/az is not the release's az"
-cmp -s <("$work/venv/bin/az" version) test/consumer/version-output.txt || failed "the wheel's az does not answer"
+cmp -s <("$work/venv/bin/az" version) test/consumers/consumer/version-output.txt || failed "the wheel's az does not answer"
 echo "$work/venv/bin/az: the release's az; az version answers"
 
 echo "== pip chooses each wheel for its platform, and none for another"
@@ -83,8 +83,8 @@ for platform, wanted in cases.items():
 sys.exit(1 if wrong else 0)
 PY
 
-echo "== the package managers: Debian 12's npm, pnpm, yarn 1 and yarn 4, from the lock file in test/ecosystems/managers"
-managers=$(scripts/test-tools.sh test/ecosystems/managers)
+echo "== the package managers: Debian 12's npm, pnpm, yarn 1 and yarn 4, from the lock file in test/release/ecosystems/managers"
+managers=$(scripts/test-tools.sh test/release/ecosystems/managers)
 npm9=(node "$managers/node_modules/npm/bin/npm-cli.js")
 pnpm=("$managers/node_modules/.bin/pnpm")
 yarn1=(node "$managers/node_modules/yarn/bin/yarn.js" --silent)
@@ -100,7 +100,7 @@ version_of() {
 }
 
 echo "== npm: the packages published to a registry on 127.0.0.1"
-registry_tools=$(scripts/test-tools.sh test/ecosystems/registry)
+registry_tools=$(scripts/test-tools.sh test/release/ecosystems/registry)
 mkdir -p "$work/registry"
 cat >"$work/registry/config.yaml" <<CONF
 storage: $work/registry/storage
@@ -169,10 +169,10 @@ open(sys.argv[2], "w").write(json.dumps(answers, indent=2))
 PY
 
 
-# A fresh project, as test/ecosystems/project is: its test script starts az from the PATH.
+# A fresh project, as test/release/ecosystems/project is: its test script starts az from the PATH.
 new_project() {
   rm -rf "$1"
-  cp -r test/ecosystems/project "$1"
+  cp -r test/release/ecosystems/project "$1"
   cp "$expected" "$1/test/expected.json"
 }
 # In the project DIR, the command given, with the word "version", prints the version document, writes
@@ -181,7 +181,7 @@ answers_version() {
   local dir=$1
   shift
   (cd "$dir" && "$@" version >"$work/out" 2>"$work/err") || failed "in $dir, $* version failed: $(cat "$work/err")"
-  cmp -s "$work/out" test/consumer/version-output.txt || failed "in $dir, $* version printed: $(head -c 300 "$work/out")"
+  cmp -s "$work/out" test/consumers/consumer/version-output.txt || failed "in $dir, $* version printed: $(head -c 300 "$work/out")"
   [ ! -s "$work/err" ] || failed "in $dir, $* version wrote to standard error: $(cat "$work/err")"
 }
 # The project names az-stand-in as a dev dependency, and its test script passes all its cases.

@@ -22,7 +22,7 @@
 # Usage: scripts/check-image.sh   (after scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-version=$(python3 scripts/release version)
+version=$(python3 -m release.tool version)
 archive=$PWD/dist/az-$version-oci.tar
 [ -f "$archive" ] || { echo "$archive is missing: run scripts/package.sh first" >&2; exit 1; }
 work=$PWD/build/image-check
@@ -71,7 +71,7 @@ podman=(podman --root "$work/storage" --runroot "$work/run" --storage-driver vfs
 mkdir "$work/release-amd64" "$work/release-arm64"
 tar -C "$work/release-amd64" --strip-components=1 -xzf "dist/az-$version-Linux-x86_64.tar.gz"
 tar -C "$work/release-arm64" --strip-components=1 -xzf "dist/az-$version-Linux-aarch64.tar.gz"
-cmp -s <("$work/release-amd64/bin/az" version) test/consumer/version-output.txt ||
+cmp -s <("$work/release-amd64/bin/az" version) test/consumers/consumer/version-output.txt ||
   failed "the release's az version is not the version document"
 queries=("version" "account show" "account get-access-token" "version --output tsv --query x"
   "account show -o none --subscription y" "account get-access-token --resource z --help")
@@ -155,7 +155,7 @@ for tag_platform in "az:$version:linux/amd64" "az:$version-amd64:linux/amd64" "a
 done
 
 echo "== the archive: tar headers, platforms and names"
-python3 scripts/release check-image "$archive" build/package-linux-x86_64
+python3 -m release.tool check-image "$archive" build/package-linux-x86_64
 
 echo "== the archive: an index of linux/amd64 and linux/arm64, each image az and its documents only"
 mkdir "$work/layout"
@@ -199,7 +199,7 @@ usr/share/doc/az/NOTICES usr/share/doc/az/az.cdx.json " ] ||
   cmp -s "$work/root-$architecture/usr/share/doc/az/az.cdx.json" "dist/az-$version.cdx.json" ||
     failed "$architecture: the bill of materials is not the release's"
 done
-cmp -s <(qemu-aarch64-static -0 az "$work/root-arm64/usr/bin/az" version) test/consumer/version-output.txt ||
+cmp -s <(qemu-aarch64-static -0 az "$work/root-arm64/usr/bin/az" version) test/consumers/consumer/version-output.txt ||
   failed "the arm64 image's az does not answer az version under qemu"
 echo "$(basename "$archive"): $(stat -c %s "$archive") bytes; compressed layers: amd64 $(stat -c %s \
   "$work/layer-amd64.tar.gz") bytes, arm64 $(stat -c %s "$work/layer-arm64.tar.gz") bytes"

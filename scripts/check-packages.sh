@@ -48,7 +48,7 @@ gpg --homedir "$scratch/downloader" --batch --quiet --verify dist/SHA256SUMS.asc
   sed -n 's/^fpr:*\([0-9A-F]*\):$/\1/p' | head -1)" = "$key" ] ||
   { echo "dist/release-key.asc is not the signing key" >&2; exit 1; }
 echo "SHA256SUMS.asc: verifies with dist/release-key.asc, the release key; a changed SHA256SUMS does not"
-expected_version=$(cat test/consumer/version-output.txt; echo x)
+expected_version=$(cat test/consumers/consumer/version-output.txt; echo x)
 
 # Whether the program is an arm64 one (ELF machine 0xb7), which runs here
 # only under the emulator.
@@ -73,7 +73,7 @@ holds() {
 }
 
 # Every package of every target, and nothing else besides SHA256SUMS.
-version=$(python3 scripts/release version)
+version=$(python3 -m release.tool version)
 # Fails unless the notices file has a line that is each text given (a pattern).
 declares() {
   local file=$1 line
@@ -97,7 +97,7 @@ finds_package() {
   holds "$1" "$2/azConfig.cmake" "$2/azConfigVersion.cmake"
   ! is_arm64 "$3" || return 0
   cmake -DPREFIX="$1" -DPACKAGE_DIR="$2" -DPROGRAM="$3" -DWORK_DIR="$scratch/find-package" \
-    -P test/installed_package.cmake >/dev/null
+    -P test/consumers/installed_package.cmake >/dev/null
 }
 
 # An empty machine for dpkg: its database and the alternatives' folders.
@@ -272,8 +272,8 @@ for archive_cpu_target in "${macos_archives[@]}"; do
   tar -C "$scratch" -xzf "$archive"
   top=$scratch/$(basename "$archive" .tar.gz)
   holds "$top" bin/az share/man/man1/az.1.gz share/doc/az/README.md share/doc/az/LICENSE share/doc/az/NOTICES
-  python3 test/check_macho.py "$top/bin/az" "$cpu" "$target" _signal,_write
-  [ "$(/usr/bin/python3 test/macho_run.py "$top/bin/az" version; echo x)" = "$expected_version" ] ||
+  python3 test/emulated/check_macho.py "$top/bin/az" "$cpu" "$target" _signal,_write
+  [ "$(/usr/bin/python3 test/emulated/macho_run.py "$top/bin/az" version; echo x)" = "$expected_version" ] ||
     { echo "$archive: bin/az does not answer az version under the emulator" >&2; exit 1; }
   declares "$top/share/doc/az/NOTICES" ".*No code of others is linked into it.*"
   echo "$archive: bin/az, signed, for macOS $target on $cpu, answers az version under the emulator; manual" \

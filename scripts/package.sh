@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # Makes a release: builds every package of every target with a plain Release
 # build (the Linux ones required to link musl, all required to make their
-# notices), then the release tooling (scripts/release) makes dist/ of them:
+# notices), then the release tooling (release/tool) makes dist/ of them:
 # the packages made again from their files, a Python wheel and an npm
 # package of each target's az and the npm package az-stand-in that names
 # those, the bill of materials, the container image of the two Linux
@@ -33,7 +33,7 @@ for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmak
   (cd "$build" && cpack >/dev/null)
   builds+=("$build")
 done
-python3 scripts/release release dist "${builds[@]}" --revision "$(git rev-parse HEAD 2>/dev/null || echo unknown)"
+python3 -m release.tool release dist "${builds[@]}" --revision "$(git rev-parse HEAD 2>/dev/null || echo unknown)"
 
 # The signature says who made the release: a detached, ASCII-armoured
 # signature of SHA256SUMS by the key that AZ_SIGNING_KEY names in gpg's

@@ -58,7 +58,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 if [ "$mode" = test ]; then
-  for tools in test/ecosystems/registry test/ecosystems/managers test/sbom; do
+  for tools in test/release/ecosystems/registry test/release/ecosystems/managers test/release/sbom; do
     scripts/test-tools.sh "$tools" >/dev/null
   done
 fi

@@ -2,8 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 # Prints the folder of the test command's tools from the npm registry that
-# the folder given names with its lock file (test/ecosystems/registry,
-# test/ecosystems/managers, test/sbom): a copy of that folder with its
+# the folder given names with its lock file (test/release/ecosystems/registry,
+# test/release/ecosystems/managers, test/release/sbom): a copy of that folder with its
 # node_modules, installed with npm ci on first use and kept, like the
 # machine's other packages, in ~/.cache/az-test-tools (XDG_CACHE_HOME), under
 # the hash of the folder's files, so that a changed lock file gets a folder

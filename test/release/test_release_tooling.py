@@ -1,6 +1,6 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-"""Unit tests of the release tooling (scripts/release) on small fixtures:
+"""Unit tests of the release tooling (release/tool) on small fixtures:
 maps of each linker, copyright files with and without the paragraphs they
 should have, a machine without dpkg-query, and the documents it writes."""
 import base64
@@ -18,21 +18,21 @@ import unittest
 import zipfile
 from unittest import mock
 
+from release.tool import archives
+from release.tool import components
+from release.tool import debian
+from release.tool import linkmap
+from release.tool import notices
+from release.tool import npm
+from release.tool import oci
+from release.tool import project
+from release.tool import sbom
+from release.tool import wheel
+
 HERE = pathlib.Path(__file__).resolve().parent
 FIXTURES = HERE / "fixtures"
-TOOLING = HERE.parents[1] / "scripts" / "release"
-sys.path.insert(0, str(TOOLING))
+ROOT = HERE.parents[1]
 
-import archives  # noqa: E402
-import components  # noqa: E402
-import debian  # noqa: E402
-import linkmap  # noqa: E402
-import notices  # noqa: E402
-import npm  # noqa: E402
-import oci  # noqa: E402
-import project  # noqa: E402
-import sbom  # noqa: E402
-import wheel  # noqa: E402
 
 
 def package(name, copyright_file, source="musl", version="1.2.3-1", architecture="arm64"):
@@ -165,8 +165,8 @@ class WithoutDpkgQuery(unittest.TestCase):
         for name in ("NOTICES", "copyright"):
             pathlib.Path(output, name).write_text("left by an earlier build\n")
         # -B: with no environment, the tooling would write its compiled modules beside its sources.
-        result = subprocess.run([sys.executable, "-B", str(TOOLING), "notices", str(FIXTURES / "gnu-ld.map"),
-                                 output, *options], capture_output=True, text=True, env={"PATH": ""})
+        result = subprocess.run([sys.executable, "-B", "-m", "release.tool", "notices", str(FIXTURES / "gnu-ld.map"),
+                                 output, *options], capture_output=True, text=True, env={"PATH": ""}, cwd=ROOT)
         return result, sorted(os.listdir(output))
 
     def test_a_plain_build_gets_no_notices_and_one_line(self):
@@ -194,7 +194,7 @@ class Documents(unittest.TestCase):
         self.assertFalse(any(line.endswith(" ") for line in text.split("\n")))
 
     def test_debian_copyright_names_paths_and_one_name_for_each_license(self):
-        text = notices.debian_copyright(self.linked(), project.ROOT / "cmake/debian/copyright")
+        text = notices.debian_copyright(self.linked(), project.ROOT / "release/debian/copyright")
         paragraphs = debian.paragraphs(text)
         self.assertEqual([p.files for p in paragraphs if p.files], [["*"], ["modules/az/*"]])
         self.assertTrue(list(project.ROOT.glob("modules/az/*")))
@@ -286,7 +286,7 @@ class Channels(unittest.TestCase):
 
 class Version(unittest.TestCase):
     def test_the_debian_changelog_names_the_projects_version(self):
-        first = (project.ROOT / "cmake/debian/changelog").read_text().split("\n", 1)[0]
+        first = (project.ROOT / "release/debian/changelog").read_text().split("\n", 1)[0]
         self.assertTrue(first.startswith(f"az ({project.version()}) "), first)
 
     def test_archives_keep_modes_and_order(self):

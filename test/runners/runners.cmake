@@ -56,7 +56,7 @@ elseif(WIN32)
   # other headers.
   find_path(AZ_GOOGLETEST_SOURCES CMakeLists.txt PATHS /usr/src/googletest NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   az_require_for_tests(AZ_GOOGLETEST_SOURCES "GoogleTest's sources" googletest)
-  include(googletest_mingw.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/googletest_mingw.cmake)
   az_cached_googletest_for_mingw(${AZ_GOOGLETEST_SOURCES} cached_googletest)
   if(cached_googletest)
     find_package(GTest CONFIG REQUIRED PATHS ${cached_googletest} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
@@ -100,7 +100,7 @@ if(WIN32)
     wine64-preloader)
   set(AZ_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(wine_run ${CMAKE_BINARY_DIR}/wine-run)
-  configure_file(wine-run.sh.in ${wine_run}
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${wine_run}
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
     @ONLY)
   # wine-run gives the cross-compiled tests a prefix of their own inside the build tree.

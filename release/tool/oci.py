@@ -26,8 +26,8 @@ import hashlib
 import json
 import time
 
-import archives
-import project
+from . import archives
+from . import project
 
 
 @dataclasses.dataclass

@@ -6,8 +6,8 @@ The project's own words are plain lines; what is quoted from a package's
 copyright file is indented by four spaces and unchanged."""
 import textwrap
 
-import components
-import debian
+from . import components
+from . import debian
 
 QUOTE = "    "
 # GCC's runtime library exception is an exception to the GPL, version 3, which Debian keeps on every system.

@@ -15,7 +15,7 @@ set(traced_account_alone account)
 set(traced_account_list account list)
 foreach(case version account_show get_access_token no_words other_case account_alone account_list)
   add_test(NAME windows_calls_${case}
-    COMMAND ${AZ_BASH} ${CMAKE_CURRENT_SOURCE_DIR}/check_windows_calls.sh ${wine_run} ${CMAKE_OBJDUMP}
+    COMMAND ${AZ_BASH} ${PROJECT_SOURCE_DIR}/test/binaries/check_windows_calls.sh ${wine_run} ${CMAKE_OBJDUMP}
       $<TARGET_FILE:az> ${traced_${case}})
   set_tests_properties(windows_calls_${case} ${test_properties})
 endforeach()
@@ -24,7 +24,7 @@ endforeach()
 # makes one, and az_console_tests reads what az.exe left on the console.
 find_program(AZ_SCRIPT script)
 az_require_for_tests(AZ_SCRIPT "script(1)" bsdutils)
-add_executable(az_console_tests console_test.cpp child_process_windows.cpp)
+add_executable(az_console_tests ${CMAKE_CURRENT_LIST_DIR}/console_test.cpp ${CMAKE_CURRENT_LIST_DIR}/child_process_windows.cpp)
 az_test_program(az_console_tests)
 target_link_libraries(az_console_tests PRIVATE GTest::gtest_main)
 target_compile_definitions(az_console_tests PRIVATE AZ_FILE_NAME="$<TARGET_FILE_NAME:az>" AZ_EMULATOR="")

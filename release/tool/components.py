@@ -18,7 +18,7 @@ import functools
 import os
 import re
 
-import debian
+from . import debian
 
 
 class NoticeError(Exception):

@@ -14,7 +14,7 @@
 # through those imports. A sanitized build is left out, since the
 # sanitizers' instrumentation takes a set of runtime symbols and calls of
 # its own that changes with the compiler. Each check is also run on planted
-# faults (test/planted), one of each kind, and must refuse each.
+# faults (test/binaries/planted), one of each kind, and must refuse each.
 if(NOT AZ_SANITIZE)
   if(WIN32)
     set(allowed_symbols __imp_GetStdHandle __imp_WriteFile)
@@ -33,11 +33,11 @@ if(NOT AZ_SANITIZE)
     set(planted_entry_point main)
   endif()
   string(JOIN "," allowed_list ${allowed_symbols})
-  set(check_machine_code ${AZ_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_machine_code.py ${CMAKE_OBJDUMP}
+  set(check_machine_code ${AZ_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_machine_code.py ${CMAKE_OBJDUMP}
     ${allowed_list})
   add_test(NAME az_code_defines_main_and_takes_only_its_calls
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:az>" -DDEFINED=${entry_point}
-      "-DALLOWED=${allowed_symbols}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_global_symbols.cmake)
+      "-DALLOWED=${allowed_symbols}" -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
   add_test(NAME az_machine_code_reaches_nothing_by_itself COMMAND ${check_machine_code} $<TARGET_OBJECTS:az>)
 
   # What each check says when it refuses the fault, and only then.
@@ -51,11 +51,11 @@ if(NOT AZ_SANITIZE)
     set(faults ${${kind}_faults})
     while(faults)
       list(POP_FRONT faults fault refusal)
-      add_library(planted_${fault} OBJECT planted/${fault}.c)
+      add_library(planted_${fault} OBJECT ${CMAKE_CURRENT_LIST_DIR}/planted/${fault}.c)
       if(kind STREQUAL "symbol")
         add_test(NAME symbols_check_refuses_planted_${fault}
           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:planted_${fault}>" -DDEFINED=${planted_entry_point}
-            "-DALLOWED=${allowed_symbols}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_global_symbols.cmake)
+            "-DALLOWED=${allowed_symbols}" -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
         set(test symbols_check_refuses_planted_${fault})
       else()
         add_test(NAME machine_code_check_refuses_planted_${fault}
@@ -71,7 +71,7 @@ endif()
 if(WIN32 AND AZ_STATIC)
   add_test(NAME imports_only_system_dlls
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:az>
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.cmake)
+      -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
 endif()
 
 # A static Linux az has no program interpreter and no dynamic section. arm64
@@ -87,7 +87,7 @@ if(NOT WIN32 AND AZ_STATIC AND NOT AZ_SANITIZE)
   endif()
   add_test(NAME az_is_a_static_executable
     COMMAND ${CMAKE_COMMAND} -DREADELF=${AZ_READELF} -DPROGRAM=$<TARGET_FILE:az> ${elf_shape}
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/check_elf.cmake)
+      -P ${CMAKE_CURRENT_LIST_DIR}/check_elf.cmake)
 endif()
 
 # What the linker's map shows of a musl build: its C library and start files
@@ -95,7 +95,7 @@ endif()
 if(AZ_LIBC STREQUAL "musl")
   add_test(NAME az_links_musl_and_no_other_runtime
     COMMAND ${CMAKE_COMMAND} -DMAP=${AZ_LINK_MAP} -DMUSL_LIBC=${AZ_MUSL_LIBC}
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/check_musl_link.cmake)
+      -P ${CMAKE_CURRENT_LIST_DIR}/check_musl_link.cmake)
 endif()
 
 # What az's own instructions touch as it runs, watched in an emulator of the
@@ -106,14 +106,14 @@ endif()
 # path past that, must be refused.
 if(AZ_LIBC STREQUAL "musl")
   az_find_unicorn_python()
-  set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/watch_memory.py)
-  set(watch_cases ${CMAKE_CURRENT_SOURCE_DIR}/watch_cases.json)
+  set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/watch_memory.py)
+  set(watch_cases ${CMAKE_CURRENT_LIST_DIR}/watch_cases.json)
   add_test(NAME az_instructions_touch_only_their_own_memory_and_arguments
     COMMAND ${watch} $<TARGET_FILE:az> ${AZ_LINK_MAP} ${watch_cases} $<TARGET_OBJECTS:az>)
   foreach(fault_region environment_past_argv:environment program_path:auxiliary)
     string(REGEX REPLACE ":.*" "" fault ${fault_region})
     string(REGEX REPLACE ".*:" "" region ${fault_region})
-    add_executable(planted_${fault} planted/${fault}.cpp)
+    add_executable(planted_${fault} ${CMAKE_CURRENT_LIST_DIR}/planted/${fault}.cpp)
     az_program(planted_${fault})
     az_link_musl(planted_${fault} linked)
     set_target_properties(planted_${fault} PROPERTIES LINKER_LANGUAGE C)
@@ -136,9 +136,9 @@ if(AZ_NOTICES)
     set(required_notices "musl's start files;musl's C library")
   endif()
   add_test(NAME notices_cover_everything_linked
-    COMMAND ${CMAKE_COMMAND} -DPYTHON=${AZ_PYTHON} -DRELEASE=${PROJECT_SOURCE_DIR}/scripts/release
+    COMMAND ${CMAKE_COMMAND} -DPYTHON=${AZ_PYTHON} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
       -DMAP=${AZ_LINK_MAP} -DBUILT=${AZ_NOTICES} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/notices
-      "-DREQUIRED=${required_notices}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_notices.cmake)
+      "-DREQUIRED=${required_notices}" -P ${CMAKE_CURRENT_LIST_DIR}/check_notices.cmake)
 endif()
 
 if(NOT WIN32)
@@ -146,5 +146,5 @@ if(NOT WIN32)
   az_require_for_tests(AZ_MAN "man(1)" man-db)
   add_test(NAME manual_page_renders_without_warnings
     COMMAND ${CMAKE_COMMAND} -DMAN=${AZ_MAN} -DPAGE=${PROJECT_BINARY_DIR}/az.1 -DVERSION=${PROJECT_VERSION}
-      -P ${CMAKE_CURRENT_SOURCE_DIR}/check_man_page.cmake)
+      -P ${CMAKE_CURRENT_LIST_DIR}/check_man_page.cmake)
 endif()

@@ -17,8 +17,8 @@ programs."""
 import base64
 import hashlib
 
-import archives
-import project
+from . import archives
+from . import project
 
 NAME = "az-stand-in"
 DISTRIBUTION = NAME.replace("-", "_")

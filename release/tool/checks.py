@@ -9,10 +9,10 @@ import json
 import pathlib
 import tarfile
 
-import oci
-import project
-import release
-import sbom
+from . import oci
+from . import project
+from . import release
+from . import sbom
 
 
 class CheckError(Exception):

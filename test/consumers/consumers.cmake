@@ -6,11 +6,11 @@
 # project that takes az in, an installed az found with find_package and an
 # option given a value that it cannot take.
 
-set(version_output ${CMAKE_CURRENT_SOURCE_DIR}/consumer/version-output.txt)
+set(version_output ${CMAKE_CURRENT_LIST_DIR}/consumer/version-output.txt)
 add_test(NAME plain_build_installs_az
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/plain-build
     -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER} -DSTATIC=${AZ_STATIC}
-    -DEXPECTED=${version_output} -DNOTICES=$<BOOL:${AZ_NOTICES}> -P ${CMAKE_CURRENT_SOURCE_DIR}/plain_build.cmake)
+    -DEXPECTED=${version_output} -DNOTICES=$<BOOL:${AZ_NOTICES}> -P ${CMAKE_CURRENT_LIST_DIR}/plain_build.cmake)
 if(NOT AZ_TEST_CONSUMERS)
   return()
 endif()
@@ -21,14 +21,14 @@ set(FetchContent_options -DCONSUMER_WAY=FetchContent)
 set(developer_options_options ${add_subdirectory_options} -DAZ_DEVELOPER_MODE=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 foreach(way add_subdirectory FetchContent developer_options)
   add_test(NAME subproject_by_${way}
-    COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${CMAKE_CURRENT_SOURCE_DIR}/consumer
+    COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${CMAKE_CURRENT_LIST_DIR}/consumer
       ${CMAKE_CURRENT_BINARY_DIR}/consumer-${way} --build-generator ${CMAKE_GENERATOR}
       --build-options -DCMAKE_BUILD_TYPE=Release -DAZ_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${${way}_options}
         -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DAZ_STATIC=${AZ_STATIC}
       --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error)
 endforeach()
 add_test(NAME readme_cmake_examples_work_as_written
-  COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${CMAKE_CURRENT_SOURCE_DIR}/readme-consumer
+  COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${CMAKE_CURRENT_LIST_DIR}/readme-consumer
     ${CMAKE_CURRENT_BINARY_DIR}/readme-consumer --build-generator ${CMAKE_GENERATOR}
     --build-options -DCMAKE_BUILD_TYPE=Release -DAZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}
       -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DAZ_STATIC=${AZ_STATIC}
@@ -36,7 +36,7 @@ add_test(NAME readme_cmake_examples_work_as_written
 add_test(NAME find_package_finds_the_installed_az
   COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed/prefix
     -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/installed/work "-DGENERATOR=${CMAKE_GENERATOR}"
-    -P ${CMAKE_CURRENT_SOURCE_DIR}/installed_package.cmake)
+    -P ${CMAKE_CURRENT_LIST_DIR}/installed_package.cmake)
 add_test(NAME configure_refuses_a_non_boolean_option
   COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_CURRENT_BINARY_DIR}/refused -DAZ_STATIC=maybe)
 set_tests_properties(configure_refuses_a_non_boolean_option PROPERTIES

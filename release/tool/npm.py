@@ -6,17 +6,17 @@ holding the release's own az; and az-stand-in, the package that a project
 adds as a dev dependency, which names them as optional dependencies and
 installs on every platform. Its command az (a bin of the package that the
 project names, which every manager links: npm, pnpm, yarn 1 and 4) is a
-small Node.js launcher (cmake/npm) that starts the native az of the
+small Node.js launcher (release/npm) that starts the native az of the
 platform's package, or says in one line that there is none. It runs no
 install script: pnpm refuses to add a package whose scripts were not
 approved. The platform packages are unplugged under yarn's PnP
 (preferUnplugged), so that the program is a file that can be started."""
 import json
 
-import archives
-import project
+from . import archives
+from . import project
 
-LAUNCHER = project.ROOT / "cmake/npm"  # the launcher, az
+LAUNCHER = project.ROOT / "release/npm"  # the launcher, az
 
 NAME = "az-stand-in"
 PLATFORMS = {

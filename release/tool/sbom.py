@@ -14,9 +14,9 @@ import json
 import time
 import uuid
 
-import components as components_table
-import debian
-import project
+from . import components as components_table
+from . import debian
+from . import project
 
 
 @dataclasses.dataclass

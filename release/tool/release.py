@@ -14,14 +14,14 @@ import shutil
 import subprocess
 import tempfile
 
-import archives
-import components
-import linkmap
-import npm
-import oci
-import project
-import sbom
-import wheel
+from . import archives
+from . import components
+from . import linkmap
+from . import npm
+from . import oci
+from . import project
+from . import sbom
+from . import wheel
 
 SBOM_NAME = "az-{version}.cdx.json"
 

@@ -15,15 +15,13 @@ import argparse
 import pathlib
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-
-import checks  # noqa: E402
-import components  # noqa: E402
-import debian  # noqa: E402
-import linkmap  # noqa: E402
-import notices  # noqa: E402
-import project  # noqa: E402
-import release  # noqa: E402
+from . import checks
+from . import components
+from . import debian
+from . import linkmap
+from . import notices
+from . import project
+from . import release
 
 # What stops a command with its message, rather than a traceback.
 FAILURES = (checks.CheckError, release.ReleaseError, components.NoticeError, debian.DebianError,
@@ -34,7 +32,7 @@ def write_notices(arguments):
     try:
         linked = components.resolve(linkmap.linked_objects(arguments.map))
         notices_text = notices.notices_text(linked, project.version())
-        copyright_text = notices.debian_copyright(linked, project.ROOT / "cmake/debian/copyright")
+        copyright_text = notices.debian_copyright(linked, project.ROOT / "release/debian/copyright")
     except FAILURES as error:
         if not arguments.optional:
             raise

@@ -4,10 +4,11 @@
 # current link, made again from the linker's map by the release tooling,
 # which stops on any object, license or copyright file it cannot account
 # for; and unless the components named in REQUIRED are among them.
-# Usage: cmake -DPYTHON=python3 -DRELEASE=scripts/release -DMAP=az.map -DBUILT=build-dir -DWORK_DIR=dir
+# Usage: cmake -DPYTHON=python3 -DSOURCE_DIR=az-sources -DMAP=az.map -DBUILT=build-dir -DWORK_DIR=dir
 #   "-DREQUIRED=musl's C library;..." -P check_notices.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
-execute_process(COMMAND ${PYTHON} ${RELEASE} notices ${MAP} ${WORK_DIR} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${PYTHON} -m release.tool notices ${MAP} ${WORK_DIR} WORKING_DIRECTORY ${SOURCE_DIR}
+  COMMAND_ERROR_IS_FATAL ANY)
 foreach(file NOTICES copyright)
   if(NOT EXISTS ${BUILT}/${file})
     message(FATAL_ERROR "the build made no ${file}")

@@ -20,7 +20,7 @@ set(suite_build ${CMAKE_CURRENT_BINARY_DIR}/emulated-suite)
 if(APPLE)
   az_find_unicorn_python()
   set(runner -DAZ_PROGRAM=$<TARGET_FILE:az> -DAZ_LOADER_PYTHON=${AZ_UNICORN_PYTHON}
-    -DAZ_LOADER_SCRIPT=${CMAKE_CURRENT_SOURCE_DIR}/macho_run.py)
+    -DAZ_LOADER_SCRIPT=${CMAKE_CURRENT_LIST_DIR}/macho_run.py)
   set(suite_program ${suite_build}/az_emulated_tests)
 else()
   set(runner -DAZ_EMULATOR=${AZ_QEMU} -DAZ_TARGET_PROCESSOR=${CMAKE_SYSTEM_PROCESSOR}
@@ -28,9 +28,9 @@ else()
   set(suite_program $<TARGET_FILE_DIR:az>/az_emulated_tests)
 endif()
 ExternalProject_Add(az_emulated_suite
-  SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/emulated
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
   BINARY_DIR ${suite_build}
-  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${AZ_HOST_CXX} -DAZ_TEST_SOURCES=${CMAKE_CURRENT_SOURCE_DIR} ${runner}
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${AZ_HOST_CXX} -DAZ_TEST_SOURCES=${PROJECT_SOURCE_DIR}/test/behaviour ${runner}
     -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
@@ -43,7 +43,7 @@ endif()
 # What macOS's kernel and loader check of the program itself, and the code
 # signature's page hashes recomputed from the file; a page changed after the
 # signature must be refused.
-set(check_macho ${AZ_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_macho.py)
+set(check_macho ${AZ_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_macho.py)
 add_test(NAME az_is_a_signed_macos_program
   COMMAND ${check_macho} $<TARGET_FILE:az> ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_OSX_DEPLOYMENT_TARGET} _signal,_write)
 # The byte changed is main's first, at the start of __TEXT's second page.
@@ -59,10 +59,10 @@ set_tests_properties(macho_check_refuses_a_page_changed_after_signing PROPERTIES
   PASS_REGULAR_EXPRESSION "the hash of page [0-9]+ \\(bytes [0-9]+ on\\) is not the page's")
 
 # A program that writes its answer in two writes is refused by the loader.
-add_executable(planted_split_write planted/split_write.c)
+add_executable(planted_split_write ${PROJECT_SOURCE_DIR}/test/binaries/planted/split_write.c)
 az_program(planted_split_write)
 set_target_properties(planted_split_write PROPERTIES LINKER_LANGUAGE C)
 add_test(NAME loader_refuses_planted_split_write
-  COMMAND ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/macho_run.py $<TARGET_FILE:planted_split_write> version)
+  COMMAND ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/macho_run.py $<TARGET_FILE:planted_split_write> version)
 set_tests_properties(loader_refuses_planted_split_write PROPERTIES
   PASS_REGULAR_EXPRESSION "the calls were signal write write; signal and one write, signal alone or none are allowed")
