@@ -1,0 +1,48 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""What the checks of a made release share: the sources' root, dist/, the
+version, the bytes that `az version` prints, and a run of an az of either
+Linux CPU here (an arm64 one under qemu's user-mode emulator, with its own
+name as word 0)."""
+import pathlib
+import subprocess
+
+import pytest
+
+from release.tool import project
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+VERSION_DOCUMENT = ROOT / "test/consumers/consumer/version-output.txt"
+
+
+def is_arm64(program):
+    """An ELF program for arm64 (machine 0xb7), which runs here only under the emulator."""
+    with open(program, "rb") as file:
+        header = file.read(20)
+    return header[:4] == b"\x7fELF" and header[18:20] == b"\xb7\x00"
+
+
+def run_az(program, *words):
+    """Runs an az as a caller does, with standard input closed; returns the completed process, its output as bytes."""
+    command = [str(program), *words]
+    if is_arm64(program):
+        command = ["qemu-aarch64-static", "-0", "az", *command]
+    return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+
+@pytest.fixture(scope="session")
+def version():
+    return project.version()
+
+
+@pytest.fixture(scope="session")
+def dist():
+    folder = ROOT / "dist"
+    if not folder.is_dir():
+        pytest.fail("dist/ is missing: run scripts/package.sh first")
+    return folder
+
+
+@pytest.fixture(scope="session")
+def version_output():
+    return VERSION_DOCUMENT.read_bytes()
