@@ -158,7 +158,7 @@ def test_dist_holds_every_package_and_nothing_else(dist, version):
 
 
 def test_sha256sums_verify(dist):
-    run("sha256sum", "--quiet", "-c", "SHA256SUMS", cwd=dist)
+    run("sha256sum", "--quiet", "--strict", "-c", "SHA256SUMS", cwd=dist)
 
 
 def test_sha256sums_list_every_package(dist):
@@ -370,8 +370,8 @@ def assert_holds_other(root, path, text):
 def test_deb_installs_on_a_machine_without_manual_pages(deb, machine_without_manual_pages):
     root = machine_without_manual_pages
     install(root, deb)
-    assert_links_are_az(root)
     assert not (root / "usr/share/man/man1").exists(), "the .deb made a folder for manual pages"
+    assert_links_are_az(root)
 
 
 def test_deb_installs_on_a_clean_machine(deb, machine):

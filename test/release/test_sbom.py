@@ -44,7 +44,7 @@ def check(document, builds):
     try:
         checks.check_sbom(document, builds)
     except checks.CheckError as error:
-        pytest.fail(str(error))
+        pytest.fail(str(error), pytrace=False)
 
 
 def test_sbom_is_a_valid_cyclonedx_document(validator, document):
