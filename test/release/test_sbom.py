@@ -1,0 +1,61 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""The checks of the release's bill of materials, dist/az-VERSION.cdx.json:
+the CycloneDX project's own library (from the npm registry, installed from
+test/release/sbom's lock file by scripts/test-tools.sh) validates it
+strictly against its schema, and the release tooling checks it against the
+files of dist/ and the link maps of the package builds, so that a
+component linked into an az and missing from the document fails."""
+import subprocess
+
+import pytest
+
+from conftest import ROOT
+from release.tool import checks
+
+BUILD_TARGETS = ("linux-x86_64", "linux-aarch64", "windows-x86_64", "macos-arm64", "macos-x86_64")
+
+
+@pytest.fixture(scope="session")
+def document(dist, version):
+    path = dist / f"az-{version}.cdx.json"
+    if not path.is_file():
+        pytest.fail(f"{path} is missing: run test/release/make_signed_release.sh first")
+    return path
+
+
+@pytest.fixture(scope="session")
+def validator():
+    tools = subprocess.run([ROOT / "scripts/test-tools.sh", "test/release/sbom"], stdin=subprocess.DEVNULL,
+                           capture_output=True, text=True)
+    assert tools.returncode == 0, f"scripts/test-tools.sh test/release/sbom failed:\n{tools.stderr}"
+    return tools.stdout.strip() + "/validate.mjs"
+
+
+@pytest.fixture(params=BUILD_TARGETS)
+def package_build(request):
+    folder = ROOT / "build" / f"package-{request.param}"
+    if not folder.is_dir():
+        pytest.fail(f"{folder} is missing: run test/release/make_signed_release.sh first")
+    return folder
+
+
+def check(document, builds):
+    try:
+        checks.check_sbom(document, builds)
+    except checks.CheckError as error:
+        pytest.fail(str(error), pytrace=False)
+
+
+def test_sbom_is_a_valid_cyclonedx_document(validator, document):
+    result = subprocess.run(["node", validator, document], stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+def test_sbom_lists_every_artefact_with_its_hashes(document):
+    check(document, [])
+
+
+def test_sbom_gives_each_az_the_packages_of_its_link_map(document, package_build):
+    check(document, [package_build])
