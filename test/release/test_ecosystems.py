@@ -110,7 +110,8 @@ def test_dist_holds_six_wheels(wheels):
 
 def test_twine_check_passes(wheels):
     done = run(["twine", "check", "--strict", *wheels], ROOT)
-    assert done.returncode == 0, f"twine check --strict failed:\n{tail(done.stdout)}{tail(done.stderr)}"
+    status = done.returncode
+    assert status == 0, f"twine check --strict failed:\n{tail(done.stdout)}{tail(done.stderr)}"
 
 
 @pytest.fixture(scope="session")
@@ -250,6 +251,13 @@ log: {{type: stdout, format: pretty, level: warn}}
         shutil.rmtree(folder, ignore_errors=True)
 
 
+class Environment(dict):
+    """An environment that a failure's report names by its npm settings alone, not with every variable."""
+
+    def __repr__(self):
+        return f"<the environment, with NPM_CONFIG_USERCONFIG={self['NPM_CONFIG_USERCONFIG']}>"
+
+
 @pytest.fixture(scope="session")
 def npm_env(work, registry):
     """The environment of every package manager: npm's settings name the registry, with a token, which npm
@@ -257,7 +265,7 @@ def npm_env(work, registry):
     port = registry.split(":")[2].rstrip("/")
     npmrc = work / "npmrc"
     npmrc.write_text(f"//127.0.0.1:{port}/:_authToken=loopback\nregistry={registry}\n")
-    return dict(os.environ, NPM_CONFIG_USERCONFIG=str(npmrc), NPM_CONFIG_CACHE=str(work / "npm-cache"))
+    return Environment(os.environ, NPM_CONFIG_USERCONFIG=str(npmrc), NPM_CONFIG_CACHE=str(work / "npm-cache"))
 
 
 @pytest.fixture(scope="session")
@@ -400,9 +408,10 @@ def answers_version(command, folder, env, version_output):
     and exits with 0."""
     shown = " ".join(str(word) for word in command)
     done = run([*command, "version"], folder, env=env)
-    assert done.returncode == 0, f"in {folder}, {shown} version failed: {tail(done.stderr)}"
-    assert done.stdout == version_output, f"in {folder}, {shown} version printed: {tail(done.stdout[:300])}"
-    assert done.stderr == b"", f"in {folder}, {shown} version wrote to standard error: {tail(done.stderr)}"
+    status, printed, said = done.returncode, done.stdout, done.stderr
+    assert status == 0, f"in {folder}, {shown} version failed: {tail(said)}"
+    assert printed == version_output, f"in {folder}, {shown} version printed: {tail(printed[:300])}"
+    assert said == b"", f"in {folder}, {shown} version wrote to standard error: {tail(said)}"
 
 
 @pytest.mark.parametrize("manager", MANAGERS, ids=lambda manager: manager.id)
@@ -417,7 +426,8 @@ def test_the_project_test_script_passes_its_seven_cases(projects, managers, npm_
     done = run([*manager.words(managers), "test"], projects(manager), env=npm_env)
     log = (done.stdout + done.stderr).decode(errors="replace")
     label = manager.label(managers, npm_env)
-    assert done.returncode == 0, f"{label}: the test script failed:\n{log}"
+    status = done.returncode
+    assert status == 0, f"{label}: the test script failed:\n{log}"
     assert "# pass 7" in log.splitlines(), f"{label}: the test script did not pass 7 cases:\n{log}"
 
 
@@ -487,7 +497,7 @@ NO_PROGRAM = [
 @pytest.mark.parametrize("command, why", [case[1:] for case in NO_PROGRAM], ids=[case[0] for case in NO_PROGRAM])
 def test_without_an_az_for_the_platform_az_says_why(project_without_platform_package, npm_env, command, why):
     done = run([*command, "version"], project_without_platform_package, env=npm_env)
-    said = done.stderr.decode(errors="replace")
-    assert (done.returncode == 1 and done.stdout == b"" and said.count("\n") == 1 and said.endswith("\n")
-            and said.startswith(f"az: {why}")), \
-        f"{' '.join(command)} version: exit status {done.returncode}, printed {done.stdout!r}, said {said!r}"
+    status, printed, said = done.returncode, done.stdout, done.stderr.decode(errors="replace")
+    says_why = said.count("\n") == 1 and said.endswith("\n") and said.startswith(f"az: {why}")
+    assert status == 1 and printed == b"" and says_why, \
+        f"{' '.join(command)} version: exit status {status}, printed {printed!r}, said {said!r}"
