@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """Start-up of az version through each package manager's exec, in the
-projects that scripts/check-ecosystems.sh made: each command started RUNS
+projects that test/release/test_ecosystems.py made: each command started RUNS
 times in turn, interleaved, from its project's folder; prints the median
 and spread of start-to-exit time in milliseconds. Each run must print the
 version document and nothing on standard error.

@@ -7,10 +7,10 @@
 # environment, offline from dist/, which scripts/package.sh makes first
 # where it lacks it) and as the npm package az-stand-in does, through the
 # launcher in node_modules/.bin of the projects that
-# scripts/check-ecosystems.sh installs it in with npm and pnpm (run first
-# where they are missing); then times az version through each package
-# manager's exec (bench/managers.py), and counts the guest instructions of
-# the arm64 az under the emulator.
+# test/release/test_ecosystems.py installs it in with npm and pnpm (run
+# first where one of its projects is missing); then times az version
+# through each package manager's exec (bench/managers.py), and counts the
+# guest instructions of the arm64 az under the emulator.
 # Usage: scripts/bench.sh [runs]   (2,000 runs of each contender by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,10 @@ scripts/setup.sh test
 version=$(python3 -m release.tool version)
 [ -f "dist/az-stand-in-linux-x64-$version.tgz" ] || scripts/package.sh >/dev/null
 ecosystems=$PWD/build/ecosystems-check
-[ -x "$ecosystems/project-pnpm/node_modules/.bin/az" ] || scripts/check-ecosystems.sh >/dev/null
+for made in project-npm/node_modules/.bin/az project-pnpm/node_modules/.bin/az project-yarn1/node_modules/.bin/az \
+  project-yarn4-pnp/.pnp.cjs project-yarn4-node-modules/node_modules/.bin/az; do
+  [ -e "$ecosystems/$made" ] || { PYTHONDONTWRITEBYTECODE=1 pytest-3 -q test/release/test_ecosystems.py >/dev/null; break; }
+done
 channels=$PWD/build/bench-channels
 rm -rf "$channels"
 mkdir -p "$channels"
@@ -34,7 +37,7 @@ for configure_build in default:bench clang:bench-clang; do
   cmake --build --preset "${configure_build#*:}"
 done
 
-managers=$ecosystems/managers/node_modules
+managers=$(scripts/test-tools.sh test/release/ecosystems/managers)/node_modules
 python3 bench/managers.py "$(( ${1:-2000} / 100 > 5 ? ${1:-2000} / 100 : 5 ))" test/consumers/consumer/version-output.txt \
   "npm exec -- az=$ecosystems/project-npm=npm,exec,--,az" \
   "pnpm exec az=$ecosystems/project-pnpm=sh,$managers/.bin/pnpm,exec,az" \
