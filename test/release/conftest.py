@@ -30,6 +30,17 @@ def run_az(program, *words):
     return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
 
+def stop(process):
+    """Stops a server that a fixture started, if it still runs, and waits for it to end."""
+    if process.poll() is None:
+        process.terminate()
+    try:
+        process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 @pytest.fixture(scope="session")
 def version():
     return project.version()

@@ -35,7 +35,7 @@ import urllib.request
 
 import pytest
 
-from conftest import ROOT, run_az
+from conftest import ROOT, run_az, stop
 
 WORK = ROOT / "build/ecosystems-check"
 ECOSYSTEMS = ROOT / "test/release/ecosystems"
@@ -240,13 +240,7 @@ log: {{type: stdout, format: pretty, level: warn}}
         yield url
     finally:
         if process is not None:
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            stop(process)
         log.close()
         shutil.rmtree(folder, ignore_errors=True)
 

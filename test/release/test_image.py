@@ -32,7 +32,7 @@ import time
 
 import pytest
 
-from conftest import ROOT, run_az
+from conftest import ROOT, run_az, stop
 from release.tool import checks
 from release.tool import release
 
@@ -203,13 +203,7 @@ def registry(work):
             time.sleep(0.1)
         yield int(found.group(1))
     finally:
-        if process.poll() is None:
-            process.terminate()
-        try:
-            process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop(process)
 
 
 @pytest.fixture(scope="session")
