@@ -38,7 +38,7 @@ for configure_build in default:bench clang:bench-clang; do
 done
 
 managers=$(scripts/test-tools.sh test/release/ecosystems/managers)/node_modules
-python3 bench/managers.py "$(( ${1:-2000} / 100 > 5 ? ${1:-2000} / 100 : 5 ))" test/consumers/consumer/version-output.txt \
+python3 bench/managers.py "$(( ${1:-2000} / 100 > 5 ? ${1:-2000} / 100 : 5 ))" test/documents/version.json \
   "npm exec -- az=$ecosystems/project-npm=npm,exec,--,az" \
   "pnpm exec az=$ecosystems/project-pnpm=sh,$managers/.bin/pnpm,exec,az" \
   "yarn 1: yarn exec az=$ecosystems/project-yarn1=node,$managers/yarn/bin/yarn.js,--silent,exec,az" \

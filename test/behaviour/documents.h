@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The az developers
 // SPDX-License-Identifier: MIT
 // The three answers as callers expect them, byte for byte, each with the one
-// line feed that follows the document.
+// line feed that follows the document, and the words that ask for each.
 #pragma once
 
+#include "az_documents.h"
 #include "child_process.h"
 
 #include <gtest/gtest.h>
@@ -13,33 +14,11 @@
 
 namespace az_test {
 
-inline const std::string version_output =
-    "{\n"
-    "            \"azure-cli\":\"2.50.0\",\n"
-    "            \"azure-cli-core\":\"2.50.0\",\n"
-    "            \"azure-cli-telemetry\":\"1.0.8\",\n"
-    "            \"extensions\":{}\n"
-    "        }\n";
-
-inline const std::string account_output =
-    "{\n"
-    "\t\t\t\t\"environmentName\":\"AzureCloud\",\n"
-    "\t\t\t\t\"homeTenantId\":\"xxx\",\n"
-    "\t\t\t\t\"id\":\"xxx\",\n"
-    "\t\t\t\t\"tenantId\":\"xxx\",\n"
-    "\t\t\t\t\"user\":{\n"
-    "\t\t\t\t\t\"name\":\"user@example.com\",\n"
-    "\t\t\t\t\t\"type\":\"user\"\n"
-    "\t\t\t\t}\n"
-    "\t\t\t}\n";
-
-inline const std::string token_output =
-    "{\n"
-    "\t\t\t\t\"accessToken\":\"ab.cd.ef\",\n"
-    "\t\t\t\t\"subscription\":\"xxx-xx-xx\",\n"
-    "\t\t\t\t\"tenant\":\"xx-xx-xx\",\n"
-    "\t\t\t\t\"tokenType\":\"Bearer\"\n"
-    "\t\t\t}\n";
+// From the fixture's files in test/documents, compiled in (az_documents.h,
+// made at configure time).
+inline const std::string version_output(az_documents::version, sizeof az_documents::version - 1);
+inline const std::string account_output(az_documents::account, sizeof az_documents::account - 1);
+inline const std::string token_output(az_documents::token, sizeof az_documents::token - 1);
 
 struct Query {
 	const char *name;

@@ -1,34 +1,27 @@
 // SPDX-FileCopyrightText: 2026 The az developers
 // SPDX-License-Identifier: MIT
 // Each answer, as a caller parses it: the exact bytes, the JSON they hold, and
-// the layout of the text.
+// the layout of the text, which holds for the fixture's bytes as for az's.
 #include "child_process.h"
 #include "documents.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-
 namespace az_test {
 namespace {
 
+// The documents' bytes are the fixture's (documents.h); what is said of
+// each here is the one character that indents its lines.
 struct Document {
 	Query query;
-	size_t bytes;             // without the trailing line feed
-	size_t lines;
-	char indentation;         // the one character that indents every line
-	std::string compact_json; // members, values and order, re-serialised
+	char indentation;
 };
 
 const Document documents[] = {
-    {queries[0], 155, 6, ' ',
-     R"({"azure-cli":"2.50.0","azure-cli-core":"2.50.0","azure-cli-telemetry":"1.0.8","extensions":{}})"},
-    {queries[1], 176, 10, '\t',
-     R"({"environmentName":"AzureCloud","homeTenantId":"xxx","id":"xxx","tenantId":"xxx",)"
-     R"("user":{"name":"user@example.com","type":"user"}})"},
-    {queries[2], 118, 6, '\t',
-     R"({"accessToken":"ab.cd.ef","subscription":"xxx-xx-xx","tenant":"xx-xx-xx","tokenType":"Bearer"})"},
+    {queries[0], ' '},
+    {queries[1], '\t'},
+    {queries[2], '\t'},
 };
 
 class Documents : public testing::TestWithParam<Document> {};
@@ -43,21 +36,22 @@ TEST_P(Documents, AreTheSameBytesInAFile)
 	EXPECT_TRUE(answered(run_az(GetParam().query.words, Output::file), GetParam().query.output));
 }
 
-TEST_P(Documents, ParseAsJsonWithExactlyTheListedMembersInOrder)
+TEST_P(Documents, ParseAsJsonWithExactlyTheFixturesMembersInOrder)
 {
 	std::string out = run_az(GetParam().query.words).out;
 	nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(out);
-	EXPECT_EQ(parsed.dump(), GetParam().compact_json);
+	ASSERT_TRUE(parsed.is_object()) << out;
+	EXPECT_EQ(parsed.dump(), nlohmann::ordered_json::parse(GetParam().query.output).dump());
 }
 
 TEST_P(Documents, HaveTheFixedLayout)
 {
 	const Document &document = GetParam();
 	std::string out = run_az(document.query.words).out;
-	ASSERT_EQ(out.size(), document.bytes + 1);
+	ASSERT_EQ(out, document.query.output);
+	ASSERT_GE(out.size(), 2u);
 	EXPECT_EQ(out.substr(out.size() - 2), "}\n") << "one line feed, right after the closing brace";
 	EXPECT_EQ(out.find('\r'), std::string::npos);
-	EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), '\n')), document.lines);
 
 	size_t start = 0;
 	for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {

@@ -3,16 +3,19 @@
 // What az asks of the kernel, seen by strace following every process (or by
 // the emulator, which reports the calls of the emulated process and of any
 // it forks): the whole run is one process making exactly the calls of its
-// start-up and then az's own, which for an answer are one rt_sigaction for
-// SIGPIPE, one write of the whole answer and exit_group(0), and for silence
-// exit_group(0) alone. Any other call, or a second process, fails.
+// start-up and then az's own, those of the table of allowed calls
+// (test/binaries/allowed_calls.json) and exit_group(0): for an answer one
+// rt_sigaction for SIGPIPE and one write of the whole answer, for silence
+// none. Any other call, or a second process, fails.
 #include "child_process.h"
 #include "documents.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -103,17 +106,39 @@ std::vector<std::regex> static_start_up()
 	return calls;
 }
 
+// The names of a comma-separated list of calls.
+std::vector<std::string> call_names(const std::string &list)
+{
+	std::vector<std::string> names;
+	for (size_t start = 0; start < list.size();) {
+		size_t comma = std::min(list.find(',', start), list.size());
+		names.push_back(list.substr(start, comma - start));
+		start = comma + 1;
+	}
+	return names;
+}
+
 // az's own calls after its start-up, for an answer of the given size (0 for
-// silence), as strace shows them or as the emulator does.
+// silence), as strace shows them or as the emulator does: the calls that the
+// table of allowed calls gives (AZ_ANSWER_CALLS, AZ_SILENCE_CALLS), each
+// with the arguments that it must have here, and then the exit.
 std::vector<std::regex> own_calls(size_t size)
 {
 	std::string n = std::to_string(size);
+	const std::map<std::string, std::string> arguments = {
+	    {"rt_sigaction", emulated() ? "^rt_sigaction\\(SIGPIPE,0x[0-9a-f]+,0x[0-9a-f]+\\) = 0$"
+					: "^rt_sigaction\\(SIGPIPE, \\{sa_handler=SIG_IGN, .*\\) = 0$"},
+	    {"write", emulated() ? "^write\\(1,0x[0-9a-f]+," + n + "\\) = " + n + "$"
+				 : "^write\\(1, \"\\{\\\\n.*, " + n + "\\) = " + n + "$"},
+	};
 	std::vector<std::regex> calls;
-	if (size > 0) {
-		calls.emplace_back(emulated() ? "^rt_sigaction\\(SIGPIPE,0x[0-9a-f]+,0x[0-9a-f]+\\) = 0$"
-					      : "^rt_sigaction\\(SIGPIPE, \\{sa_handler=SIG_IGN, .*\\) = 0$");
-		calls.emplace_back(emulated() ? "^write\\(1,0x[0-9a-f]+," + n + "\\) = " + n + "$"
-					      : "^write\\(1, \"\\{\\\\n.*, " + n + "\\) = " + n + "$");
+	for (const std::string &name : call_names(size > 0 ? AZ_ANSWER_CALLS : AZ_SILENCE_CALLS)) {
+		auto found = arguments.find(name);
+		if (found == arguments.end()) {
+			ADD_FAILURE() << "the table of allowed calls names " << name << ", whose arguments this test does not know";
+			continue;
+		}
+		calls.emplace_back(found->second);
 	}
 	calls.emplace_back(emulated() ? "^exit_group\\(0\\)$" : "^exit_group\\(0\\) += \\?$");
 	if (!emulated())

@@ -1,8 +1,9 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# What az.exe itself asks of Windows, from Wine's relay trace: one write of
-# each answer, nothing for silence, and nothing opened, read or queried, on
-# one thread of one process. And what az.exe leaves on a real console.
+# What az.exe itself asks of Windows, from Wine's relay trace: the calls that
+# the table of allowed calls gives, one write of each answer, nothing for
+# silence, and nothing opened, read or queried, on one thread of one
+# process. And what az.exe leaves on a real console.
 
 find_program(AZ_BASH bash)
 az_require_for_tests(AZ_BASH bash bash)
@@ -13,10 +14,14 @@ set(traced_no_words "")
 set(traced_other_case Version)
 set(traced_account_alone account)
 set(traced_account_list account list)
+az_allowed_calls(windows answer answer_calls)
+az_allowed_calls(windows silence silence_calls)
+string(JOIN "," answer_calls ${answer_calls})
+string(JOIN "," silence_calls ${silence_calls})
 foreach(case version account_show get_access_token no_words other_case account_alone account_list)
   add_test(NAME windows_calls_${case}
     COMMAND ${AZ_BASH} ${PROJECT_SOURCE_DIR}/test/binaries/check_windows_calls.sh ${wine_run} ${CMAKE_OBJDUMP}
-      $<TARGET_FILE:az> ${traced_${case}})
+      $<TARGET_FILE:az> "${answer_calls}" "${silence_calls}" ${traced_${case}})
   set_tests_properties(windows_calls_${case} ${test_properties})
 endforeach()
 

@@ -6,9 +6,10 @@
 # those, and the manual page.
 
 # What az's own objects can reach beyond its command line by themselves:
-# their global symbols must be exactly the entry point and the two calls it
-# makes (getenv, environ, a file or another process is a symbol more, and a
-# common symbol one that the linker binds elsewhere), and their machine code
+# their global symbols must be exactly the entry point and the calls it
+# makes, the imports of the table of allowed calls (allowed_calls.json):
+# getenv, environ, a file or another process is a symbol more, and a
+# common symbol one that the linker binds elsewhere. Their machine code
 # may make no system call, use no thread or segment register, read no
 # counter, address no fixed location and call or jump indirectly only
 # through those imports. A sanitized build is left out, since the
@@ -16,14 +17,12 @@
 # its own that changes with the compiler. Each check is also run on planted
 # faults (test/binaries/planted), one of each kind, and must refuse each.
 if(NOT AZ_SANITIZE)
+  az_allowed_calls(${AZ_CALLS_PLATFORM} imports allowed_symbols)
   if(WIN32)
-    set(allowed_symbols __imp_GetStdHandle __imp_WriteFile)
     set(entry_point wmain)
   elseif(APPLE)
-    set(allowed_symbols _signal _write)
     set(entry_point _main)
   else()
-    set(allowed_symbols signal write)
     set(entry_point main)
   endif()
   # The planted programs define main, also for Windows; Mach-O's names carry an underscore.
@@ -68,6 +67,12 @@ if(NOT AZ_SANITIZE)
   target_compile_options(planted_common_environment PRIVATE -fcommon)
 endif()
 
+# The macOS stub library and headers hold the table's imports for macOS,
+# checked on every build, since they are the sources of any macOS build.
+add_test(NAME macos_stubs_hold_the_allowed_imports
+  COMMAND ${CMAKE_COMMAND} -DTABLE=${AZ_ALLOWED_CALLS} -DSTUBS=${PROJECT_SOURCE_DIR}/cmake/macos/usr
+    -P ${CMAKE_CURRENT_LIST_DIR}/check_macos_stubs.cmake)
+
 if(WIN32 AND AZ_STATIC)
   add_test(NAME imports_only_system_dlls
     COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DPROGRAM=$<TARGET_FILE:az>
@@ -107,7 +112,7 @@ endif()
 if(AZ_LIBC STREQUAL "musl")
   az_find_unicorn_python()
   set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/watch_memory.py)
-  set(watch_cases ${CMAKE_CURRENT_LIST_DIR}/watch_cases.json)
+  set(watch_cases ${CMAKE_CURRENT_LIST_DIR}/watch_cases.json ${AZ_DOCUMENTS_DIR} ${AZ_ALLOWED_CALLS})
   add_test(NAME az_instructions_touch_only_their_own_memory_and_arguments
     COMMAND ${watch} $<TARGET_FILE:az> ${AZ_LINK_MAP} ${watch_cases} $<TARGET_OBJECTS:az>)
   foreach(fault_region environment_past_argv:environment program_path:auxiliary)

@@ -3,19 +3,23 @@
 # SPDX-License-Identifier: MIT
 # What az.exe asks of Windows, seen by Wine's relay trace: the calls, on any
 # thread and of any name, whose return address lies in az.exe's own image
-# are az.exe's (its code and the C runtime's start-up linked into it). For
-# an answer they hold one GetStdHandle(STD_OUTPUT_HANDLE) and one WriteFile
-# of the whole answer to that handle; for silence neither; and never
-# anything else, so that no file, pipe, registry key, environment variable,
-# standard input or console input is opened, read or queried. They must all
-# be made on the thread that loaded az.exe, and the trace must show one
-# process, az.exe's start and its end, or it proves nothing.
+# are az.exe's (its code and the C runtime's start-up linked into it).
+# Besides the start-up and exit(0) they must be exactly ANSWER_CALLS for an
+# answer and SILENCE_CALLS for silence, in order (the table of allowed
+# calls, test/binaries/allowed_calls.json, gives both): today one
+# GetStdHandle(STD_OUTPUT_HANDLE) and one WriteFile of the whole answer to
+# that handle, or neither; never anything else, so that no file, pipe,
+# registry key, environment variable, standard input or console input is
+# opened, read or queried. They must all be made on the thread that loaded
+# az.exe, and the trace must show one process, az.exe's start and its end,
+# or it proves nothing.
 # The wineserver and Wine's services must already run, so that the trace is
 # az.exe's process alone.
-# Usage: check_windows_calls.sh WINE_RUN OBJDUMP PROGRAM [WORDS...]
+# Usage: check_windows_calls.sh WINE_RUN OBJDUMP PROGRAM ANSWER_CALLS SILENCE_CALLS [WORDS...]
+# (each list of calls with a comma between the names, DLL.function each)
 set -euo pipefail
-wine_run=$1 objdump=$2 program=$3
-shift 3
+wine_run=$1 objdump=$2 program=$3 answer_calls=$4 silence_calls=$5
+shift 5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -60,25 +64,41 @@ done <"$work/trace"
 # The C runtime's start-up and exit, which read nothing but the command line.
 start_up='^Call (msvcrt\.(__set_app_type|__wgetmainargs|_initterm|_onexit|malloc|memcpy)|ntdll\.RtlInitializeCriticalSection|KERNEL32\.SetUnhandledExceptionFilter)\('
 answer_size=$(stat -c %s "$work/answer")
-handle='' writes=0
+expected=$silence_calls
+[ "$answer_size" -eq 0 ] || expected=$answer_calls
+handle='' made=()
 for call in "${own[@]}"; do
-  failure="makes a call that is neither the C runtime's start-up nor the one write: $call"
   case $call in
-  Ret\ *) [[ $call != "Ret  KERNEL32.GetStdHandle() retval="* ]] || handle=${call##*retval=} ;;
-  'Call KERNEL32.GetStdHandle(fffffff5)') ;;
-  'Call KERNEL32.WriteFile('*)
-    writes=$((writes + 1))
+  Ret\ *)
+    [[ $call != "Ret  KERNEL32.GetStdHandle() retval="* ]] || handle=${call##*retval=}
+    continue
+    ;;
+  'Call msvcrt.exit(00000000)') continue ;;
+  esac
+  name=${call#Call }
+  name=${name%%(*}
+  if [[ ",$expected," != *",$name,"* ]]; then
+    failure="makes a call that is neither the C runtime's start-up nor one of [$expected]: $call"
+    [[ $call =~ $start_up ]] || fail "$@"
+    continue
+  fi
+  made+=("$name")
+  case $name in
+  KERNEL32.GetStdHandle)
+    failure="asks for another handle than standard output's: $call"
+    [ "$call" = 'Call KERNEL32.GetStdHandle(fffffff5)' ] || fail "$@"
+    ;;
+  KERNEL32.WriteFile)
     failure="writes other than the whole answer to standard output: $call"
     [[ $call =~ ^Call\ KERNEL32\.WriteFile\(([0-9a-f]+),[0-9a-f]+,([0-9a-f]+), ]] || fail "$@"
     [ -n "$handle" ] && [ "$((16#${BASH_REMATCH[1]}))" -eq "$((16#$handle))" ] || fail "$@"
     [ "$((16#${BASH_REMATCH[2]}))" -eq "$answer_size" ] || fail "$@"
     ;;
-  'Call msvcrt.exit(00000000)') ;;
-  *) [[ $call =~ $start_up ]] || fail "$@" ;;
   esac
 done
-failure="makes ${writes} writes where it answers with $answer_size bytes"
-if [ "$answer_size" -gt 0 ]; then [ $writes -eq 1 ] || fail "$@"; else [ $writes -eq 0 ] || fail "$@"; fi
+made_list=$(IFS=,; echo "${made[*]}")
+failure="makes the calls [$made_list] where it answers with $answer_size bytes, not [$expected]"
+[ "$made_list" = "$expected" ] || fail "$@"
 failure="does not end with exit(0), its last call: ${own[-1]:-none}"
 [ "${own[-1]:-}" = 'Call msvcrt.exit(00000000)' ] || fail "$@"
-echo "az.exe $*: ${#own[@]} calls and returns of its own; $writes write of $answer_size bytes"
+echo "az.exe $*: ${#own[@]} calls and returns of its own; [$made_list] for $answer_size bytes"

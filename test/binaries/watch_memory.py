@@ -8,13 +8,15 @@ each must lie in az's own sections, in its own stack frames (below the
 stack pointer at main's entry, and the return address there), in the
 argument vector or in one of its strings. The environment, the auxiliary
 vector, the vDSO, the C library's data and the program's other sections are
-out of bounds. The system calls must be exactly those given for each case,
-and standard output the bytes given.
+out of bounds. Standard output must be the bytes of the document that each
+case names (DOCUMENTS/NAME.json), or nothing where it names none, and the
+system calls after musl's start-up exactly those of an answer or of
+silence that the table of allowed calls gives for Linux, then exit_group.
 
 The linker's map tells which sections are az's own (those of the object
 files given) and where main is, since the program itself is stripped.
-Usage: watch_memory.py PROGRAM MAP CASES.json OBJECT...
-CASES.json: [{"words": [...], "output": "...", "calls": ["rt_sigaction", "write"]}, ...]
+Usage: watch_memory.py PROGRAM MAP CASES.json DOCUMENTS ALLOWED_CALLS.json OBJECT...
+CASES.json: [{"words": [...], "document": "version"}, {"words": [...]}, ...]
 """
 import json
 import os
@@ -239,17 +241,23 @@ class Process:
             self.faults.append(f"main, at {self.main:#x} by the map, was never reached")
 
 
-def main(program, map_path, cases_path, objects):
+def main(program, map_path, cases_path, documents, calls_path, objects):
     own, entry_point = own_sections(map_path, objects)
     cases = json.load(open(cases_path, encoding="utf-8"))
+    allowed = json.load(open(calls_path, encoding="utf-8"))["linux"]
     failed = 0
     for case in cases:
         process = Process(program, own, entry_point, case["words"])
         process.run()
+        if "document" in case:
+            with open(os.path.join(documents, case["document"] + ".json"), "rb") as file:
+                output, calls = file.read(), allowed["answer"]
+        else:
+            output, calls = b"", allowed["silence"]
         # musl's start-up, then az's own calls, then the exit.
-        expected_calls = process.arch["start_up"] + case["calls"] + ["exit_group"]
+        expected_calls = process.arch["start_up"] + calls + ["exit_group"]
         problems = list(process.faults)
-        if process.output != case["output"].encode("latin-1"):
+        if process.output != output:
             problems.append(f"printed {process.output!r}")
         if process.calls != expected_calls:
             problems.append(f"made the calls {' '.join(process.calls)}, not {' '.join(expected_calls)}")
@@ -267,9 +275,9 @@ def main(program, map_path, cases_path, objects):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
     try:
-        sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]))
+        sys.exit(main(*sys.argv[1:6], sys.argv[6:]))
     except Refused as error:
         sys.exit(f"watch_memory: {error}")

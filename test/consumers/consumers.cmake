@@ -6,7 +6,8 @@
 # project that takes az in, an installed az found with find_package and an
 # option given a value that it cannot take.
 
-set(version_output ${CMAKE_CURRENT_LIST_DIR}/consumer/version-output.txt)
+# Each checks az's answer to `az version` against the fixture's document.
+set(version_output ${AZ_DOCUMENTS_DIR}/version.json)
 add_test(NAME plain_build_installs_az
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/plain-build
     -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER} -DSTATIC=${AZ_STATIC}
@@ -24,6 +25,7 @@ foreach(way add_subdirectory FetchContent developer_options)
     COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${CMAKE_CURRENT_LIST_DIR}/consumer
       ${CMAKE_CURRENT_BINARY_DIR}/consumer-${way} --build-generator ${CMAKE_GENERATOR}
       --build-options -DCMAKE_BUILD_TYPE=Release -DAZ_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${${way}_options}
+        -DAZ_VERSION_DOCUMENT=${version_output}
         -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DAZ_STATIC=${AZ_STATIC}
       --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error)
 endforeach()
@@ -31,11 +33,12 @@ add_test(NAME readme_cmake_examples_work_as_written
   COMMAND ${CMAKE_CTEST_COMMAND} --build-and-test ${CMAKE_CURRENT_LIST_DIR}/readme-consumer
     ${CMAKE_CURRENT_BINARY_DIR}/readme-consumer --build-generator ${CMAKE_GENERATOR}
     --build-options -DCMAKE_BUILD_TYPE=Release -DAZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-      -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DAZ_STATIC=${AZ_STATIC}
+      -DAZ_VERSION_DOCUMENT=${version_output} -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DAZ_STATIC=${AZ_STATIC}
     --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure --no-tests=error)
 add_test(NAME find_package_finds_the_installed_az
   COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed/prefix
     -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/installed/work "-DGENERATOR=${CMAKE_GENERATOR}"
+    -DVERSION_DOCUMENT=${version_output}
     -P ${CMAKE_CURRENT_LIST_DIR}/installed_package.cmake)
 add_test(NAME configure_refuses_a_non_boolean_option
   COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${CMAKE_CURRENT_BINARY_DIR}/refused -DAZ_STATIC=maybe)

@@ -11,7 +11,9 @@
 #     it answers and starts it at LC_MAIN's entry. The test program's run()
 #     hands each launch, with the descriptors of its standard output and
 #     error, to one loader process. Every write goes to the real descriptor,
-#     and any call but signal and one write, or signal alone, fails the case.
+#     and any calls but those of an answer or of silence in the table of
+#     allowed calls (test/binaries/allowed_calls.json), which the loader
+#     reads, fail the case.
 # Clang first: it compiles the test program in two thirds of GCC's time.
 include(ExternalProject)
 find_program(AZ_HOST_CXX NAMES clang++ c++ g++ NO_CMAKE_FIND_ROOT_PATH)
@@ -31,6 +33,8 @@ ExternalProject_Add(az_emulated_suite
   SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
   BINARY_DIR ${suite_build}
   CMAKE_ARGS -DCMAKE_CXX_COMPILER=${AZ_HOST_CXX} -DAZ_TEST_SOURCES=${PROJECT_SOURCE_DIR}/test/behaviour ${runner}
+    -DAZ_DOCUMENTS_INCLUDE_DIR=${AZ_DOCUMENTS_INCLUDE_DIR} -DAZ_ANSWER_CALLS=${answer_calls}
+    -DAZ_SILENCE_CALLS=${silence_calls}
     -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
@@ -44,8 +48,10 @@ endif()
 # signature's page hashes recomputed from the file; a page changed after the
 # signature must be refused.
 set(check_macho ${AZ_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_macho.py)
+az_allowed_calls(macos imports imports)
+string(JOIN "," imports ${imports})
 add_test(NAME az_is_a_signed_macos_program
-  COMMAND ${check_macho} $<TARGET_FILE:az> ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_OSX_DEPLOYMENT_TARGET} _signal,_write)
+  COMMAND ${check_macho} $<TARGET_FILE:az> ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_OSX_DEPLOYMENT_TARGET} ${imports})
 # The byte changed is main's first, at the start of __TEXT's second page.
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm64")
   set(changed_byte 16384)
@@ -54,7 +60,7 @@ else()
 endif()
 add_test(NAME macho_check_refuses_a_page_changed_after_signing
   COMMAND ${check_macho} --change-byte ${changed_byte} $<TARGET_FILE:az> ${CMAKE_SYSTEM_PROCESSOR}
-    ${CMAKE_OSX_DEPLOYMENT_TARGET} _signal,_write)
+    ${CMAKE_OSX_DEPLOYMENT_TARGET} ${imports})
 set_tests_properties(macho_check_refuses_a_page_changed_after_signing PROPERTIES
   PASS_REGULAR_EXPRESSION "the hash of page [0-9]+ \\(bytes [0-9]+ on\\) is not the page's")
 
@@ -65,4 +71,4 @@ set_target_properties(planted_split_write PROPERTIES LINKER_LANGUAGE C)
 add_test(NAME loader_refuses_planted_split_write
   COMMAND ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/macho_run.py $<TARGET_FILE:planted_split_write> version)
 set_tests_properties(loader_refuses_planted_split_write PROPERTIES
-  PASS_REGULAR_EXPRESSION "the calls were signal write write; signal and one write, signal alone or none are allowed")
+  PASS_REGULAR_EXPRESSION "the calls were signal write write; [^\n]* are allowed")

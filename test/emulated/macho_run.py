@@ -8,9 +8,11 @@ main, the entry point that LC_MAIN names, called with the argument vector,
 an environment (empty unless given) and the loader's strings. A write goes
 to the real descriptor that the program's descriptor stands for.
 
-The calls must be exactly signal and then one write, for an answer, or
-signal alone or nothing at all, for silence; any other call, or any other
-order, is a fault, and so is an instruction that the emulator cannot run.
+The calls must be exactly those of an answer (signal and then one write)
+or of silence (none) that the table of allowed calls gives for macOS
+(test/binaries/allowed_calls.json), or an answer without its last call
+(signal alone); any other call, or any other order, is a fault, and so is
+an instruction that the emulator cannot run.
 
   macho_run.py PROGRAM [WORD...]   runs the program once, on this process's
                                    standard output and error, and exits as
@@ -23,6 +25,7 @@ order, is a fault, and so is an instruction that the emulator cannot run.
 import errno
 import json
 import os
+import pathlib
 import signal
 import socket
 import struct
@@ -40,7 +43,9 @@ CALLS = 0x7fff00000000  # a page of the imports' stand-ins, one slot each, and m
 RETURN_SLOT = 0x100
 INSTRUCTION_LIMIT = 1_000_000
 SIGPIPE, SIG_DFL, SIG_IGN = 13, 0, 1
-ANSWERED_TRACES = ([], ["signal"], ["signal", "write"])
+ALLOWED_CALLS = json.loads((pathlib.Path(__file__).resolve().parents[1] / "binaries/allowed_calls.json")
+                           .read_text(encoding="utf-8"))["macos"]
+ANSWERED_TRACES = (ALLOWED_CALLS["silence"], ALLOWED_CALLS["answer"][:-1], ALLOWED_CALLS["answer"])
 
 CPUS = {
     "arm64": dict(mode=(unicorn.UC_ARCH_ARM64, unicorn.UC_MODE_ARM), page=0x4000, pc=arm64_const.UC_ARM64_REG_PC,
@@ -198,8 +203,8 @@ class Image:
         if state["status"] is None and not state["signal"] and not state["faults"]:
             self.fault(f"the program did not return from main within {INSTRUCTION_LIMIT} instructions")
         if state["calls"] not in ANSWERED_TRACES:
-            self.fault(f"the calls were {' '.join(state['calls']) or 'none'}; signal and one write, signal alone "
-                       "or none are allowed")
+            self.fault(f"the calls were {' '.join(state['calls']) or 'none'}; "
+                       f"{' or '.join(' '.join(calls) or 'none' for calls in ANSWERED_TRACES)} are allowed")
         return state
 
     def fault(self, text):

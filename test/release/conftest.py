@@ -12,7 +12,7 @@ import pytest
 from release.tool import project
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-VERSION_DOCUMENT = ROOT / "test/consumers/consumer/version-output.txt"
+VERSION_DOCUMENT = ROOT / "test/documents/version.json"
 
 
 def is_arm64(program):

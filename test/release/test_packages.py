@@ -18,6 +18,7 @@ holds bin/az.exe, README, LICENSE and NOTICES, which name no Debian path.
 The arm64 packages carry the notice of Arm Limited's string functions; the
 x86-64 .deb and .tar.gz serve find_package(az) to a CMake project."""
 import gzip
+import json
 import os
 import re
 import subprocess
@@ -31,7 +32,8 @@ DEB_CPUS = ("amd64", "arm64")
 LINUX_CPUS = ("x86_64", "aarch64")
 # Each macOS archive's CPU and the oldest macOS that its az is built for.
 MACOS_TARGETS = {"arm64": "11.0", "x86_64": "10.14"}
-MACOS_IMPORTS = "_signal,_write"
+# What the macOS az may import, from the table of the calls az may make.
+MACOS_IMPORTS = ",".join(json.loads((ROOT / "test/binaries/allowed_calls.json").read_text())["macos"]["imports"])
 WINDOWS_CPUS = ("x86_64",)
 
 

@@ -6,13 +6,14 @@
 # wineserver for the whole run (tests that need it take ${test_properties}),
 # and programs of another CPU under qemu's user-mode emulator.
 
-# A test program is one unity build of all its files, which reads the test
-# libraries' headers once (a fifteenth less time than two halves), and is
-# not optimized whatever az's build type: its time goes into starting az, and
-# unoptimized it compiles in four fifths of the time with GCC and half with
-# Clang.
+# A test program sees the documents' header (documents.cmake) and is one
+# unity build of all its files, which reads the test libraries' headers
+# once (a fifteenth less time than two halves), and is not optimized
+# whatever az's build type: its time goes into starting az, and unoptimized
+# it compiles in four fifths of the time with GCC and half with Clang.
 function(az_test_program target)
   az_strict_warnings(${target})
+  target_include_directories(${target} PRIVATE ${AZ_DOCUMENTS_INCLUDE_DIR})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   az_light_optimization(${target})
 endfunction()

@@ -3,7 +3,7 @@
 # Runs az as another project's tests would and checks what it answers:
 # `az version` prints the version document byte for byte, `az Version`
 # prints nothing, both with nothing on standard error and exit status 0.
-# Usage: cmake -DAZ=path/to/az -DEXPECTED=version-output.txt -P check_az.cmake
+# Usage: cmake -DAZ=path/to/az -DEXPECTED=test/documents/version.json -P check_az.cmake
 file(READ ${EXPECTED} version_output)
 foreach(case "version|${version_output}" "Version|")
   string(FIND "${case}" "|" bar)
