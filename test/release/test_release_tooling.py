@@ -29,6 +29,7 @@ from release.tool import notices
 from release.tool import npm
 from release.tool import oci
 from release.tool import project
+from release.tool import release
 from release.tool import sbom
 from release.tool import wheel
 
@@ -412,6 +413,39 @@ class Channels(unittest.TestCase):
             package = next(p for p in platforms.values() if p["name"] == entry["package"])
             self.assertIn(key.split("-")[0], package["os"])
             self.assertEqual(package["files"][0], entry["program"])
+
+
+class Packages(unittest.TestCase):
+    """The release puts NOTICES beside LICENSE in each archive that CPack made without it."""
+    BUILD = release.Build(pathlib.Path("build"), "linux-x86_64", [], b"the notices\n")
+
+    def test_notices_go_beside_license_in_each_kind_of_archive(self):
+        cases = [
+            ("az-1.0.0-Linux-x86_64.tar.gz", archives.write_tar_gz, archives.read_tar_gz,
+             [("az-1.0.0-Linux-x86_64", 0o755, None), ("az-1.0.0-Linux-x86_64/bin/az", 0o755, b"az"),
+              ("az-1.0.0-Linux-x86_64/share/doc/az/LICENSE", 0o644, b"license"),
+              ("az-1.0.0-Linux-x86_64/share/doc/az/README.md", 0o644, b"readme")],
+             "az-1.0.0-Linux-x86_64/share/doc/az/NOTICES"),
+            ("az-1.0.0-windows-x86_64.zip", archives.write_zip, archives.read_zip,
+             [("az-1.0.0-windows-x86_64/LICENSE", 0o644, b"license"),
+              ("az-1.0.0-windows-x86_64/README.md", 0o644, b"readme"),
+              ("az-1.0.0-windows-x86_64/bin/az.exe", 0o755, b"MZ")],
+             "az-1.0.0-windows-x86_64/NOTICES"),
+        ]
+        for name, write, read, entries, notices_name in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as work:
+                made, remade = pathlib.Path(work, "cpack-" + name), pathlib.Path(work, name)
+                write(made, entries, 1767225600)
+                release.repack(made, remade, 1767225600, self.BUILD)
+                expected = sorted([*entries, (notices_name, 0o644, b"the notices\n")], key=lambda entry: entry[0])
+                self.assertEqual(read(remade), expected)
+
+    def test_an_archive_without_one_license_or_with_notices_already_stops(self):
+        cases = [([("top/README.md", 0o644, b"readme")], "holds 0 files named LICENSE"),
+                 ([("top/LICENSE", 0o644, b"l"), ("top/NOTICES", 0o644, b"old")], "holds top/NOTICES already")]
+        for entries, message in cases:
+            with self.subTest(message), self.assertRaisesRegex(release.ReleaseError, message):
+                release.with_notices(entries, b"the notices\n")
 
 
 class Version(unittest.TestCase):
