@@ -7,6 +7,8 @@ of components quotes, a machine without dpkg-query, the documents it
 writes and the packages it makes."""
 import base64
 import hashlib
+import importlib
+import importlib.util
 import io
 import json
 import os
@@ -391,6 +393,21 @@ class Channels(unittest.TestCase):
         self.assertIn("Tag: py3-none-manylinux2014_aarch64\nTag: py3-none-musllinux_1_1_aarch64\n", tags)
         self.assertEqual([wheel.file_name("1.0.0", tags) for tags in wheel.PLATFORMS["windows-x86_64"]],
                          ["az_stand_in-1.0.0-py3-none-win_amd64.whl", "az_stand_in-1.0.0-py3-none-win_arm64.whl"])
+
+    @unittest.skipUnless(importlib.util.find_spec("wheel"), "Debian's python3-wheel is not this Python's")
+    def test_the_wheel_library_reads_every_file_of_a_wheel_against_its_record(self):
+        wheelfile = importlib.import_module("wheel.wheelfile")
+        for target in ("linux-x86_64", "windows-x86_64"):
+            tags = wheel.PLATFORMS[target][0]
+            with self.subTest(target), tempfile.TemporaryDirectory() as work:
+                path = pathlib.Path(work, wheel.file_name("1.0.0", tags))
+                path.write_bytes(wheel.wheel("1.0.0", target, tags, b"program", b"license", b"notices", 1767225600))
+                with wheelfile.WheelFile(str(path)) as archive:
+                    names = [info.filename for info in archive.infolist()]
+                    # Each read is checked against RECORD's hash, and a file that RECORD leaves out is refused.
+                    contents = {name: archive.read(name) for name in names}
+                self.assertEqual(names[-1], "az_stand_in-1.0.0.dist-info/RECORD")
+                self.assertEqual(contents["az_stand_in-1.0.0.dist-info/NOTICES"], b"notices")
 
     def test_the_npm_package_installs_anywhere_and_its_launcher_knows_every_platform_package(self):
         def files(tarball):
