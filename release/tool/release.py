@@ -125,11 +125,17 @@ def repack_deb(package, destination, epoch, build):
     with tempfile.TemporaryDirectory() as work:
         root = pathlib.Path(work, "root")
         subprocess.run(["dpkg-deb", "-R", str(package), str(root)], check=True)
-        # CPack packed az's own copyright file; the .deb's names what is linked into az too.
-        copyright_file = root / "usr/share/doc/az/copyright"
-        if not copyright_file.is_file():
-            raise ReleaseError(f"{package} holds no usr/share/doc/az/copyright")
-        copyright_file.write_bytes(debian_copyright(build))
+        # CPack packed az's own copyright file; the .deb's names what is linked into az too, and md5sums its sum.
+        copyright_name = "usr/share/doc/az/copyright"
+        copyright_data = debian_copyright(build)
+        md5sums = root / "DEBIAN/md5sums"
+        lines = md5sums.read_text(encoding="utf-8").splitlines(keepends=True)
+        entry = next((i for i, line in enumerate(lines) if line.rstrip("\n").endswith("  " + copyright_name)), None)
+        if entry is None or not (root / copyright_name).is_file():
+            raise ReleaseError(f"{package} holds no {copyright_name} with its sum in DEBIAN/md5sums")
+        lines[entry] = f"{hashlib.md5(copyright_data).hexdigest()}  {copyright_name}\n"
+        md5sums.write_text("".join(lines), encoding="utf-8")
+        (root / copyright_name).write_bytes(copyright_data)
         control = root / "DEBIAN/control"
         control.write_text(_control(control.read_text(encoding="utf-8"), {
             "Installed-Size": str(_installed_size(root)), "Static-Built-Using": static_built_using(build.linked)}),

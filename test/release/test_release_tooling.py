@@ -457,6 +457,31 @@ class Packages(unittest.TestCase):
                 expected = sorted([*entries, (notices_name, 0o644, b"the notices\n")], key=lambda entry: entry[0])
                 self.assertEqual(read(remade), expected)
 
+    @unittest.skipUnless(shutil.which("dpkg-deb"), "dpkg-deb, which the release needs, is not here")
+    def test_the_debs_copyright_names_what_is_linked_and_its_sum_follows(self):
+        with tempfile.TemporaryDirectory() as work:
+            root = pathlib.Path(work, "root")
+            (root / "DEBIAN").mkdir(parents=True)
+            (root / "usr/share/doc/az").mkdir(parents=True)
+            (root / "usr/share/doc/az/copyright").write_bytes(b"az's own\n")
+            (root / "DEBIAN/control").write_text("Package: az\nVersion: 1.0.0\nArchitecture: arm64\n"
+                                                 "Maintainer: The az developers <az@example.com>\n"
+                                                 "Description: az\n az.\n")
+            (root / "DEBIAN/md5sums").write_text(f"{hashlib.md5(b'az s own').hexdigest()}  usr/share/doc/az/copyright\n")
+            subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), f"{work}/cpack.deb"], check=True,
+                           stdout=subprocess.DEVNULL)
+            linked = components.resolve(LINUX_ARM64, packages())
+            release.repack_deb(pathlib.Path(work, "cpack.deb"), pathlib.Path(work, "az.deb"), 1767225600,
+                               release.Build(pathlib.Path(work), "linux-aarch64", linked, b"notices"))
+            subprocess.run(["dpkg-deb", "-R", f"{work}/az.deb", f"{work}/made"], check=True)
+            made = pathlib.Path(work, "made")
+            text = (made / "usr/share/doc/az/copyright").read_bytes()
+            self.assertEqual(text.decode(), notices.debian_copyright(linked, project.ROOT / "release/debian/copyright"))
+            self.assertEqual((made / "DEBIAN/md5sums").read_text(),
+                             f"{hashlib.md5(text).hexdigest()}  usr/share/doc/az/copyright\n")
+            control = (made / "DEBIAN/control").read_text()
+        self.assertIn("\nStatic-Built-Using: musl (= 1.2.3-1), gcc-12 (= 12.2.0-14)\n", control)
+
     def test_an_archive_without_one_license_or_with_notices_already_stops(self):
         cases = [([("top/README.md", 0o644, b"readme")], "holds 0 files named LICENSE"),
                  ([("top/LICENSE", 0o644, b"l"), ("top/NOTICES", 0o644, b"old")], "holds top/NOTICES already")]
