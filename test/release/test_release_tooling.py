@@ -60,12 +60,14 @@ def packages(**copyright_files):
 # What each target links, as its map names it.
 LINUX_ARM64 = ["/usr/lib/aarch64-linux-musl/Scrt1.o", "/usr/lib/aarch64-linux-musl/crti.o",
                "/usr/lib/aarch64-linux-musl/libc.a(memcpy.lo)", "/usr/lib/aarch64-linux-musl/libc.a(write.lo)",
-               "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtbeginS.o", "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtendS.o"]
+               "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtbeginS.o",
+               "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtendS.o"]
 LINUX_X86_64 = ["/usr/lib/x86_64-linux-musl/Scrt1.o", "/usr/lib/x86_64-linux-musl/libc.a(__set_thread_area.lo)",
                 "/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"]
 WINDOWS = ["/usr/lib/gcc/x86_64-w64-mingw32/12-posix/crtbegin.o",
            "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc.a(_chkstk_ms.o)",
-           "/usr/x86_64-w64-mingw32/lib/crt2u.o", "/usr/x86_64-w64-mingw32/lib/libmingw32.a(lib64_libmingw32_a-gccmain.o)",
+           "/usr/x86_64-w64-mingw32/lib/crt2u.o",
+           "/usr/x86_64-w64-mingw32/lib/libmingw32.a(lib64_libmingw32_a-gccmain.o)",
            "/usr/x86_64-w64-mingw32/lib/libkernel32.a(libkernel32s00282.o)",
            "/usr/x86_64-w64-mingw32/lib/libmingwex.a(lib64_libmingwex_a-mingw_matherr.o)",
            "/usr/x86_64-w64-mingw32/lib/libmsvcrt.a(libmsvcrt_defs00083.o)"]
@@ -167,7 +169,8 @@ class Table(unittest.TestCase):
             components.resolve(LINUX_ARM64, packages(musl="musl-copyright-without-every-file"))
 
     def test_gccs_statement_library_list_and_exception_are_quoted_and_nothing_else(self):
-        gcc = next(item for item in components.resolve(LINUX_X86_64, packages()) if item.component.name.startswith("GCC"))
+        gcc = next(item for item in components.resolve(LINUX_X86_64, packages())
+                   if item.component.name.startswith("GCC"))
         self.assertTrue(gcc.quoted.startswith("GCC is Copyright (C) 1986, 1987 Free Software Foundation, Inc.\n\n"
                                               "The following runtime libraries are licensed"))
         self.assertIn("\n - libatomic\n\nGCC RUNTIME LIBRARY EXCEPTION\n", gcc.quoted)
@@ -293,8 +296,8 @@ class Documents(unittest.TestCase):
     def test_each_targets_notices_have_the_lines_that_its_packages_are_checked_for(self):
         # Patterns of whole lines, as the check of the made packages has them.
         cases = [
-            ("linux-aarch64", LINUX_ARM64, ["== musl's start files", "== musl's C library", r".*2012-2018 Arm Limited\."],
-             []),
+            ("linux-aarch64", LINUX_ARM64,
+             ["== musl's start files", "== musl's C library", r".*2012-2018 Arm Limited\."], []),
             ("linux-x86_64", LINUX_X86_64, ["== musl's start files", "== musl's C library", ".*Rich Felker.*"], []),
             ("windows-x86_64", WINDOWS, ["== MinGW-w64's start-up code",
                                          r"== GCC's runtime library \(libgcc, crtbegin and crtend\)",
@@ -463,11 +466,13 @@ class Packages(unittest.TestCase):
             root = pathlib.Path(work, "root")
             (root / "DEBIAN").mkdir(parents=True)
             (root / "usr/share/doc/az").mkdir(parents=True)
-            (root / "usr/share/doc/az/copyright").write_bytes(b"az's own\n")
+            own = b"az's own copyright file\n"
+            (root / "usr/share/doc/az/copyright").write_bytes(own)
             (root / "DEBIAN/control").write_text("Package: az\nVersion: 1.0.0\nArchitecture: arm64\n"
                                                  "Maintainer: The az developers <az@example.com>\n"
                                                  "Description: az\n az.\n")
-            (root / "DEBIAN/md5sums").write_text(f"{hashlib.md5(b'az s own').hexdigest()}  usr/share/doc/az/copyright\n")
+            # CPack sums az's own copyright file.
+            (root / "DEBIAN/md5sums").write_text(f"{hashlib.md5(own).hexdigest()}  usr/share/doc/az/copyright\n")
             subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), f"{work}/cpack.deb"], check=True,
                            stdout=subprocess.DEVNULL)
             linked = components.resolve(LINUX_ARM64, packages())
