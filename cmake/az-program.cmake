@@ -5,7 +5,8 @@
 # linked statically (AZ_STATIC, or STATIC given), unused sections dropped and
 # symbols stripped. Where the linker writes a map, ${target}.map in the
 # target's build folder, it records what went into the program; its path is
-# the target's property AZ_LINK_MAP, which the tests and the notices read.
+# the target's property AZ_LINK_MAP, which the tests read; the release makes
+# the notices from it.
 function(az_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "STATIC" "" "")
   az_strict_warnings(${target})

@@ -6,8 +6,7 @@
 #   az_ManualPage  the manual page az(1)
 #   az_Development  lib/cmake/az: azConfig.cmake and azConfigVersion.cmake,
 #               so that find_package(az) finds the installed az
-#   az_License  LICENSE, and NOTICES: the notices of the code of others
-#               that the linker put into az
+#   az_License  LICENSE
 # and, left out of a plain install, what only the .deb takes:
 #   az_DebianRuntime  lib/az/bin/az: the .deb's az, in a folder of its own,
 #               which the .deb offers as /usr/bin/az through Debian's
@@ -16,10 +15,13 @@
 #   az_DebianManualPage  lib/az/share/man/man1/az.1.gz: its manual page,
 #               which the alternative offers as az(1) beside /usr/bin/az
 #   az_DebianDevelopment  lib/az/cmake: the CMake package of that az
-#   az_Debian   the copyright file in Debian's format (az's own and its
-#               linked components'), changelog.gz and the lintian overrides
-# The manual page and the notices are made with az, so any build of az can
-# be installed.
+#   az_Debian   the copyright file in Debian's format (az's own),
+#               changelog.gz and the lintian overrides
+# The manual page is made with az, so any build of az can be installed.
+# The notices of the code of others that the linker put into az are made
+# by the release (release/tool), from the linker's map: it puts NOTICES
+# beside LICENSE in each package and the components' notices into the
+# .deb's copyright file. A plain install has README and LICENSE.
 
 if(WIN32)
   set(doc_dir .)
@@ -48,13 +50,6 @@ if(NOT WIN32)
     COMPONENT az_DebianDevelopment EXCLUDE_FROM_ALL)
 endif()
 
-set(debian_copyright ${PROJECT_SOURCE_DIR}/release/debian/copyright)
-# The notices are there only once the build could make them (see notices.cmake).
-if(AZ_NOTICES)
-  install(FILES ${AZ_NOTICES}/NOTICES DESTINATION ${doc_dir} COMPONENT az_License OPTIONAL)
-  set(debian_copyright ${AZ_NOTICES}/copyright)
-endif()
-
 if(NOT WIN32)
   # Debian asks for manual pages and changelogs compressed with gzip -9n,
   # which keeps no name or time in the file.
@@ -75,7 +70,7 @@ if(NOT WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/az.1.gz DESTINATION ${CMAKE_INSTALL_LIBDIR}/az/share/man/man1
     COMPONENT az_DebianManualPage EXCLUDE_FROM_ALL)
 
-  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${debian_copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.gz release/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT az_Debian EXCLUDE_FROM_ALL)
   install(FILES release/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME az
     COMPONENT az_Debian EXCLUDE_FROM_ALL)

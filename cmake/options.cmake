@@ -19,7 +19,6 @@ endif()
 
 az_boolean_option(AZ_STATIC "Link az statically (against musl where it is found)" ${static_by_default})
 az_boolean_option(AZ_REQUIRE_MUSL "Stop configure unless az links statically against musl (the static presets)" OFF)
-az_boolean_option(AZ_REQUIRE_NOTICES "Stop configure and the build unless the notices of what az links can be made (the presets, the release)" OFF)
 az_boolean_option(AZ_SANITIZE "Build az and the tests with AddressSanitizer and UndefinedBehaviorSanitizer (glibc, dynamic)" OFF)
 az_boolean_option(AZ_DEVELOPER_MODE "Build the tests and the benchmark (for the project's own presets and CI)" OFF)
 az_boolean_option(AZ_TEST_CONSUMERS "With the tests: also build az as other projects take it in (subprojects, find_package, the README's examples) and test the release tooling; neither depends on the compiler" ON)

@@ -4,7 +4,9 @@
 # manual page, README and LICENSE) and a .deb that offers /usr/bin/az and
 # az(1) through the alternatives, with README, the copyright file, the
 # changelog and the lintian overrides; on macOS a .tar.gz as on Linux; on
-# Windows a .zip holding bin/az.exe, README and LICENSE. Two
+# Windows a .zip holding bin/az.exe, README and LICENSE. The release
+# (release/tool) makes them again with the notices of what az links:
+# NOTICES beside LICENSE, and the .deb's copyright file with them. Two
 # builds of one commit give the same bytes: every time inside is
 # SOURCE_DATE_EPOCH, by default the last commit's date.
 

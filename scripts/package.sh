@@ -2,14 +2,14 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 # Makes a release: builds every package of every target with a plain Release
-# build (the Linux ones required to link musl, all required to make their
-# notices), then the release tooling (release/tool) makes dist/ of them:
-# the packages made again from their files, a Python wheel and an npm
-# package of each target's az and the npm package az-stand-in that names
-# those, the bill of materials, the container image of the two Linux
-# builds and SHA256SUMS. Two runs on one
-# commit, in any folders, give the same bytes (the times inside are the last
-# commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
+# build (the Linux ones required to link musl), then the release tooling
+# (release/tool) makes dist/ of them: the notices of each target's az, from
+# its linker's map; the packages made again from their files with those
+# notices (NOTICES beside LICENSE, the .deb's copyright file), a Python
+# wheel and an npm package of each target's az and the npm package
+# az-stand-in that names those, the bill of materials, the container image
+# of the two Linux builds and SHA256SUMS. Two runs on one commit, in any
+# folders, give the same bytes (the times inside are the last commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
 # SHA256SUMS too (dist/SHA256SUMS.asc) and exports that key's public half
 # beside it (dist/release-key.asc).
 # Usage: [AZ_SIGNING_KEY=KEY] scripts/package.sh
@@ -27,7 +27,7 @@ for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmak
   rm -rf "$build"
   linux_options=()
   [[ $target != linux-* ]] || linux_options=(-DAZ_REQUIRE_MUSL=ON)
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAZ_REQUIRE_NOTICES=ON \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} "${linux_options[@]}" >/dev/null
   cmake --build "$build" >/dev/null
   (cd "$build" && cpack >/dev/null)

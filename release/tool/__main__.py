@@ -3,10 +3,13 @@
 """The release tooling's one entry point.
   version                      prints az's version
   notices MAP OUTPUT_DIR       writes NOTICES and the .deb's copyright file
-                               for the program linked with MAP
+                               for the program linked with MAP, as the
+                               release makes them (to read them)
   release DIST BUILD...        makes the release in DIST from the package
-                               builds: packages made again, the bill of
-                               materials, the container image, SHA256SUMS
+                               builds: their notices, packages made again
+                               with them, the wheels and npm packages, the
+                               bill of materials, the container image,
+                               SHA256SUMS
   check-sbom SBOM BUILD...     checks the bill of materials against dist/
                                and the link maps of the builds
   check-image ARCHIVE BUILD    checks the image archive's tar headers,
@@ -29,20 +32,11 @@ FAILURES = (checks.CheckError, release.ReleaseError, components.NoticeError, deb
 
 
 def write_notices(arguments):
-    try:
-        linked = components.resolve(linkmap.linked_objects(arguments.map))
-        notices_text = notices.notices_text(linked, project.version())
-        copyright_text = notices.debian_copyright(linked, project.ROOT / "release/debian/copyright")
-    except FAILURES as error:
-        if not arguments.optional:
-            raise
-        for name in ("NOTICES", "copyright"):
-            (arguments.output_dir / name).unlink(missing_ok=True)
-        print(f"az: no NOTICES, since they cannot be made correctly: {error}")
-        return
+    linked = components.resolve(linkmap.linked_objects(arguments.map))
     arguments.output_dir.mkdir(parents=True, exist_ok=True)
-    (arguments.output_dir / "NOTICES").write_text(notices_text, encoding="utf-8")
-    (arguments.output_dir / "copyright").write_text(copyright_text, encoding="utf-8")
+    (arguments.output_dir / "NOTICES").write_text(notices.notices_text(linked, project.version()), encoding="utf-8")
+    (arguments.output_dir / "copyright").write_text(
+        notices.debian_copyright(linked, project.ROOT / "release/debian/copyright"), encoding="utf-8")
 
 
 def parser():
@@ -53,8 +47,6 @@ def parser():
     command = commands.add_parser("notices")
     command.add_argument("map", type=pathlib.Path)
     command.add_argument("output_dir", type=pathlib.Path)
-    command.add_argument("--optional", action="store_true",
-                         help="where the notices cannot be made, say so and leave none, instead of failing")
     command.set_defaults(run=write_notices, failure="the notices cannot be made")
     command = commands.add_parser("release")
     command.add_argument("dist", type=pathlib.Path)

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """What Debian's package database says of a file on this machine: the
 package that holds it, that package's version, source and architecture,
-and its copyright file, read in Debian's machine-readable format."""
+and where its copyright file is."""
 import dataclasses
 import pathlib
 import shutil
@@ -75,48 +75,3 @@ def packages_of(paths):
                              name)
         packages[name] = Package(*fields.split("\t"))
     return {path: packages[owner] for path, owner in owners.items()}
-
-
-@dataclasses.dataclass(frozen=True)
-class Paragraph:
-    text: str            # as the file has it, without the blank line after it
-    fields: dict         # field name -> value (continuation lines joined with "\n")
-
-    @property
-    def files(self):
-        return self.fields.get("Files", "").split()
-
-    @property
-    def license_name(self):
-        return self.fields.get("License", "").split("\n", 1)[0].strip()
-
-    @property
-    def license_text(self):
-        """The License field's text, without its first line and the one blank that starts each line."""
-        return "\n".join(line[1:] for line in self.fields.get("License", "").split("\n")[1:])
-
-    @property
-    def has_license_text(self):
-        return "\n" in self.fields.get("License", "")
-
-
-def paragraphs(text):
-    """The paragraphs of a copyright file, in order, each with its fields."""
-    result = []
-    for block in text.replace("\r\n", "\n").split("\n\n"):
-        block = block.strip("\n")
-        if not block:
-            continue
-        fields, name = {}, None
-        for line in block.split("\n"):
-            if line.startswith((" ", "\t")) and name:
-                fields[name] += "\n" + line
-            elif ":" in line and not line.startswith("#"):
-                name, value = line.split(":", 1)
-                fields[name] = value.strip()
-        result.append(Paragraph(block, fields))
-    return result
-
-
-def is_machine_readable(text):
-    return text.startswith("Format:") and "copyright-format" in text.split("\n", 1)[0]

@@ -4,10 +4,10 @@
 LICENSE, and the .deb's copyright file in Debian's machine-readable format.
 The project's own words are plain lines; what is quoted from a package's
 copyright file is indented by four spaces and unchanged."""
+import re
 import textwrap
 
 from . import components
-from . import debian
 
 QUOTE = "    "
 # GCC's runtime library exception is an exception to the GPL, version 3, which Debian keeps on every system.
@@ -27,26 +27,53 @@ def notices_text(linked, version):
             "starts.", 76) + "\n"
     intro = (f"az {version} is the az developers' own code, under the MIT license in LICENSE, linked "
              "statically with code of the components below. For each component, this file names the Debian "
-             "package that its objects were linked from, the objects, and the licenses; then it quotes, "
-             "unchanged and indented by four spaces, every part of that package's copyright file that can "
-             "apply to those objects.")
+             "package that its objects were linked from, their licenses and copyright holders, and the objects; "
+             "then it quotes, unchanged and indented by four spaces, that package's copyright file, whole or the "
+             "parts of it that cover those objects.")
     parts = [textwrap.fill(intro, 76)]
+    quoted_under = {}   # (package, quoted text) -> the component under which it is quoted
     for item in linked:
         package = item.package
         lines = [f"== {item.component.name}",
                  f"Package: {package.name} {package.version} ({package.architecture}), "
                  f"built from the source package {package.source} {package.source_version}",
                  f"Licenses: {', '.join(item.licenses)}",
+                 "Copyright: " + "\n           ".join(item.holders),
                  "Objects:"]
         lines += [f"  {name}" for name in item.objects]
-        lines.append("Quoted from the package's copyright file:")
-        parts.append("\n".join(lines) + "\n\n" + "\n\n".join(_quoted(quote) for quote in item.quotes))
+        earlier = quoted_under.setdefault((package.name, item.quoted), item.component.name)
+        if earlier != item.component.name:
+            lines.append(f"The package's copyright file is quoted above, under {earlier}.")
+            parts.append("\n".join(lines))
+            continue
+        whole = item.component.quotes == (components.WHOLE,)
+        lines.append(f"Quoted from the package's copyright file{' (all of it)' if whole else ''}:")
+        parts.append("\n".join(lines) + "\n\n" + _quoted(item.quoted))
     return "\n\n".join(parts) + "\n"
 
 
 def _field_lines(text):
     """A license text as the continuation lines of a field."""
     return "\n".join(" " + line if line.strip() else " ." for line in text.strip("\n").split("\n"))
+
+
+def _license_text(name, item):
+    """The text of a license of the component: that of a License field of
+    that name in what it quotes (a paragraph's own or a standalone one),
+    else what it quotes itself (GCC's free text), with where Debian keeps
+    the GPL."""
+    field = re.search(rf"^License: {re.escape(name)}\n((?:[ \t].*(?:\n|$))+)", item.quoted, re.MULTILINE)
+    if field:
+        return "\n".join("" if line.strip() == "." else line[1:] for line in field.group(1).rstrip("\n").split("\n"))
+    return item.quoted + ("\n\n" + GPL_3_POINTER if name.startswith("GPL-3") else "")
+
+
+def _own_paragraphs(own_copyright):
+    """The header, the Files paragraph and the standalone License paragraphs of az's own copyright file."""
+    paragraphs = [p.strip("\n") for p in own_copyright.read_text(encoding="utf-8").split("\n\n") if p.strip()]
+    texts = {p.split("\n", 1)[0][len("License: "):]: p.split("\n", 1)[1]
+             for p in paragraphs if p.startswith("License: ") and "\n" in p}
+    return paragraphs[0], next(p for p in paragraphs if p.startswith("Files: *\n")), texts
 
 
 def debian_copyright(linked, own_copyright):
@@ -56,23 +83,11 @@ def debian_copyright(linked, own_copyright):
     names every holder and license of what is linked into the program they
     make, usr/lib/az/bin/az, and the text of each license once, under one
     name; GCC's exception with a pointer to the GPL's text on the system."""
-    own = debian.paragraphs(own_copyright.read_text(encoding="utf-8"))
-    header, own_files = own[0], next(p for p in own if p.files == ["*"])
-    texts = {p.license_name: p.license_text for p in own if "Files" not in p.fields and p.license_name}
-    names = [own_files.license_name]
-    holders = own_files.fields["Copyright"].split("\n")
-    for item in linked:
-        holders += item.holders
-        names += item.licenses
-        for quote in item.quotes:
-            paragraph = debian.paragraphs(quote)[0]
-            if paragraph.license_name and paragraph.has_license_text:
-                texts.setdefault(paragraph.license_name, paragraph.license_text)
-        if item.component.quote == "gcc":
-            texts.setdefault(item.licenses[0], "\n\n".join(item.quotes[1:] + [GPL_3_POINTER]))
-    holders = [h.strip() for h in dict.fromkeys(holders)]
-    names = list(dict.fromkeys(names))
-    parts = [header.text, own_files.text]
+    header, own_files, own_texts = _own_paragraphs(own_copyright)
+    own_fields = dict(re.findall(r"^(\w+): (.*)$", own_files, re.MULTILINE))
+    holders = [own_fields["Copyright"]] + [holder for item in linked for holder in item.holders]
+    names = list(dict.fromkeys([own_fields["License"]] + [name for item in linked for name in item.licenses]))
+    parts = [header, own_files]
     if linked:
         comment = ["Comment: az's own code, whose program (usr/lib/az/bin/az) is linked statically with code of",
                    " these components:"]
@@ -80,10 +95,12 @@ def debian_copyright(linked, own_copyright):
             p = item.package
             comment.append(f" {item.component.name}, from the Debian package {p.name} {p.version} "
                            f"(source {p.source} {p.source_version})")
-        parts.append("\n".join(["Files: modules/az/*", "Copyright: " + "\n           ".join(holders),
+        parts.append("\n".join(["Files: modules/az/*", "Copyright: " + "\n           ".join(dict.fromkeys(holders)),
                                 "License: " + " and ".join(names)] + comment))
     for name in names:
-        if name not in texts:
-            raise components.NoticeError(f"no text of the license {name!r} was found")
-        parts.append(f"License: {name}\n" + _field_lines(texts[name]))
+        if name in own_texts:
+            parts.append(f"License: {name}\n{own_texts[name]}")
+        else:
+            item = next(item for item in linked if name in item.licenses)
+            parts.append(f"License: {name}\n" + _field_lines(_license_text(name, item)))
     return "\n\n".join(parts) + "\n"

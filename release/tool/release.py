@@ -1,10 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """Makes the release in dist/ from the package builds (one folder a target,
-each built and packed by CPack): every package made again from its files so
-that its bytes follow from them alone, the .deb with the source packages of
-what az links in Static-Built-Using; the bill of materials; the container
-image of the Linux builds; SHA256SUMS."""
+each built and packed by CPack): the notices of each build, made once from
+its linker's map; every package made again from its files so that its bytes
+follow from them alone, with NOTICES beside LICENSE, and the .deb with the
+copyright file that names what az links and the source packages of those in
+Static-Built-Using; the wheels and npm packages; the bill of materials; the
+container image of the Linux builds; SHA256SUMS."""
 import dataclasses
 import hashlib
 import os
@@ -17,6 +19,7 @@ import tempfile
 from . import archives
 from . import components
 from . import linkmap
+from . import notices
 from . import npm
 from . import oci
 from . import project
@@ -35,6 +38,7 @@ class Build:
     folder: pathlib.Path
     target: str               # linux-x86_64, linux-aarch64, windows-x86_64, macos-arm64, macos-x86_64
     linked: list
+    notices: bytes            # NOTICES
 
     @property
     def packages(self):
@@ -56,12 +60,33 @@ def epoch_of(folder):
 
 
 def load_build(folder):
+    """The build, with what its map shows linked into az and the notices of that."""
     folder = pathlib.Path(folder)
-    for made in ("modules/az/az.map", "NOTICES", "copyright"):
-        if not (folder / made).is_file():
-            raise ReleaseError(f"{folder} holds no {made}: a release build makes its notices (AZ_REQUIRE_NOTICES)")
+    link_map = folder / "modules/az/az.map"
+    if not link_map.is_file():
+        raise ReleaseError(f"{folder} holds no {link_map.relative_to(folder)}: the linker's map names what the "
+                           "notices cover")
     target = _cpack_setting(folder, "CPACK_SYSTEM_NAME", '[^"]+').lower()
-    return Build(folder, target, components.resolve(linkmap.linked_objects(folder / "modules/az/az.map")))
+    linked = components.resolve(linkmap.linked_objects(link_map))
+    return Build(folder, target, linked, notices.notices_text(linked, project.version()).encode("utf-8"))
+
+
+def debian_copyright(build):
+    return notices.debian_copyright(build.linked, project.ROOT / "release/debian/copyright").encode("utf-8")
+
+
+def with_notices(entries, notices_text):
+    """The archive's entries with NOTICES beside its LICENSE (the folder of
+    the documents: share/doc/az, or the zip's top), in name order."""
+    licenses = [(name, mode) for name, mode, data in entries
+                if data is not None and name.rsplit("/", 1)[-1] == "LICENSE"]
+    if len(licenses) != 1:
+        raise ReleaseError(f"the archive holds {len(licenses)} files named LICENSE, where NOTICES goes beside one")
+    name, mode = licenses[0]
+    notices_name = name[:-len("LICENSE")] + "NOTICES"
+    if any(entry[0] == notices_name for entry in entries):
+        raise ReleaseError(f"the archive holds {notices_name} already, which the release makes")
+    return sorted([*entries, (notices_name, mode, notices_text)], key=lambda entry: entry[0])
 
 
 def static_built_using(linked):
@@ -96,13 +121,24 @@ def _control(text, fields):
     return "\n".join(lines) + "\n"
 
 
-def repack_deb(package, destination, epoch, linked):
+def repack_deb(package, destination, epoch, build):
     with tempfile.TemporaryDirectory() as work:
         root = pathlib.Path(work, "root")
         subprocess.run(["dpkg-deb", "-R", str(package), str(root)], check=True)
+        # CPack packed az's own copyright file; the .deb's names what is linked into az too, and md5sums its sum.
+        copyright_name = "usr/share/doc/az/copyright"
+        copyright_data = debian_copyright(build)
+        md5sums = root / "DEBIAN/md5sums"
+        lines = md5sums.read_text(encoding="utf-8").splitlines(keepends=True)
+        entry = next((i for i, line in enumerate(lines) if line.rstrip("\n").endswith("  " + copyright_name)), None)
+        if entry is None or not (root / copyright_name).is_file():
+            raise ReleaseError(f"{package} holds no {copyright_name} with its sum in DEBIAN/md5sums")
+        lines[entry] = f"{hashlib.md5(copyright_data).hexdigest()}  {copyright_name}\n"
+        md5sums.write_text("".join(lines), encoding="utf-8")
+        (root / copyright_name).write_bytes(copyright_data)
         control = root / "DEBIAN/control"
         control.write_text(_control(control.read_text(encoding="utf-8"), {
-            "Installed-Size": str(_installed_size(root)), "Static-Built-Using": static_built_using(linked)}),
+            "Installed-Size": str(_installed_size(root)), "Static-Built-Using": static_built_using(build.linked)}),
             encoding="utf-8")
         for folder, folders, files in os.walk(root):
             for name in folders + files:
@@ -112,13 +148,13 @@ def repack_deb(package, destination, epoch, linked):
                        stdout=subprocess.DEVNULL, env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
 
 
-def repack(package, destination, epoch, linked):
+def repack(package, destination, epoch, build):
     if package.name.endswith(".deb"):
-        repack_deb(package, destination, epoch, linked)
+        repack_deb(package, destination, epoch, build)
     elif package.name.endswith(".tar.gz"):
-        archives.write_tar_gz(destination, archives.read_tar_gz(package), epoch)
+        archives.write_tar_gz(destination, with_notices(archives.read_tar_gz(package), build.notices), epoch)
     elif package.name.endswith(".zip"):
-        archives.write_zip(destination, archives.read_zip(package), epoch)
+        archives.write_zip(destination, with_notices(archives.read_zip(package), build.notices), epoch)
     else:
         raise ReleaseError(f"{package} is no package the release knows")
 
@@ -169,14 +205,14 @@ def make(dist, build_folders, revision):
     for build in builds:
         made = []
         for package in build.packages:
-            repack(package, dist / package.name, epoch, build.linked)
+            repack(package, dist / package.name, epoch, build)
             made.append(dist / package.name)
         if not made:
             raise ReleaseError(f"no package was made for {build.target}")
         programs.append(sbom.Program(build.target, program_of(made), build.linked, [p.name for p in made]))
     license_text = (project.ROOT / "LICENSE").read_bytes()
     for build, program in zip(builds, programs):
-        notices_text = (build.folder / "NOTICES").read_bytes()
+        notices_text = build.notices
         wheels = [(wheel.file_name(version, tags),
                    wheel.wheel(version, build.target, tags, program.data, license_text, notices_text, epoch))
                   for tags in wheel.PLATFORMS[build.target]]
@@ -198,7 +234,7 @@ def make(dist, build_folders, revision):
         program = next((p for p in programs if p.target == target), None)
         if build is None or program is None:
             raise ReleaseError(f"the container image needs the {target} build")
-        platforms.append(oci.Platform(architecture, variant, program.data, (build.folder / "NOTICES").read_bytes()))
+        platforms.append(oci.Platform(architecture, variant, program.data, build.notices))
     image = oci.image_archive(platforms, (project.ROOT / "LICENSE").read_bytes(), document, version, epoch,
                               revision)
     (dist / f"az-{version}-oci.tar").write_bytes(image)

@@ -85,7 +85,7 @@ def document(version, epoch, artefacts, programs, requires=None):
         package, names, licenses = libraries[purl]
         components.append({"type": "library", "bom-ref": purl, "name": package.name, "version": package.version,
                            "description": "; ".join(dict.fromkeys(names)),
-                           "licenses": [{"expression": components_table.expression(licenses, purl)}],
+                           "licenses": [{"expression": components_table.expression(licenses)}],
                            "purl": purl})
         dependencies.append({"ref": purl, "dependsOn": []})
     dependencies.insert(0, {"ref": project.NAME, "dependsOn": [f"file:{name}" for name in sorted(artefacts)]})

@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # What each build of az is: the symbols and the machine code of its own
 # objects, what its instructions touch as it runs, its imports or ELF shape,
-# the C library and start files the linker put into it, the notices of
-# those, and the manual page.
+# the C library and start files the linker put into it, and the manual
+# page. The notices of what the linker put into it are the release's
+# (release/tool), whose unit tests and the release itself hold each link
+# map to the table of components.
 
 # What az's own objects can reach beyond its command line by themselves:
 # their global symbols must be exactly the entry point and the calls it
@@ -128,22 +130,6 @@ if(AZ_LIBC STREQUAL "musl")
     set_tests_properties(memory_watch_refuses_planted_${fault} PROPERTIES
       PASS_REGULAR_EXPRESSION "reads [0-9]+ bytes at 0x[0-9a-f]+, in the ${region}")
   endforeach()
-endif()
-
-# The notices of what the linker put into az; a build that links another
-# component fails here until the release tooling knows the component.
-if(AZ_NOTICES)
-  if(WIN32)
-    set(required_notices "MinGW-w64's start-up code;GCC's runtime library (libgcc, crtbegin and crtend)")
-  elseif(APPLE)
-    set(required_notices "")
-  else()
-    set(required_notices "musl's start files;musl's C library")
-  endif()
-  add_test(NAME notices_cover_everything_linked
-    COMMAND ${CMAKE_COMMAND} -DPYTHON=${AZ_PYTHON} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-      -DMAP=${AZ_LINK_MAP} -DBUILT=${AZ_NOTICES} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/notices
-      "-DREQUIRED=${required_notices}" -P ${CMAKE_CURRENT_LIST_DIR}/check_notices.cmake)
 endif()
 
 if(NOT WIN32)

@@ -11,7 +11,7 @@ set(version_output ${AZ_DOCUMENTS_DIR}/version.json)
 add_test(NAME plain_build_installs_az
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/plain-build
     -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER} -DSTATIC=${AZ_STATIC}
-    -DEXPECTED=${version_output} -DNOTICES=$<BOOL:${AZ_NOTICES}> -P ${CMAKE_CURRENT_LIST_DIR}/plain_build.cmake)
+    -DEXPECTED=${version_output} -P ${CMAKE_CURRENT_LIST_DIR}/plain_build.cmake)
 if(NOT AZ_TEST_CONSUMERS)
   return()
 endif()

@@ -3,9 +3,9 @@
 # Builds az as a user does, with no preset: configure with only the build
 # type (and the compilers and linking of the suite's own build), build the
 # target az alone, install into a folder, and run the installed az. The
-# prefix is whole (az, its manual page, README and LICENSE, and NOTICES where
-# NOTICES is on: the build links what the release tooling knows) and holds
-# none of the files that only the Debian package takes.
+# prefix is whole (az, its manual page, README and LICENSE) and holds none
+# of the files that only the release's packages take: NOTICES, which the
+# release makes, and the Debian package's own.
 file(REMOVE_RECURSE ${WORK_DIR})
 foreach(step
     "-S;${SOURCE_DIR};-B;${WORK_DIR}/build;-DCMAKE_BUILD_TYPE=Release;-DCMAKE_C_COMPILER=${C_COMPILER};-DCMAKE_CXX_COMPILER=${CXX_COMPILER};-DAZ_STATIC=${STATIC}"
@@ -17,17 +17,14 @@ if(EXISTS ${WORK_DIR}/build/bin/az_tests)
   message(FATAL_ERROR "a plain build built the tests")
 endif()
 set(prefix ${WORK_DIR}/prefix)
-foreach(file bin/az share/man/man1/az.1.gz share/doc/az/README.md share/doc/az/LICENSE share/doc/az/NOTICES)
-  if(NOT EXISTS ${prefix}/${file} AND (NOTICES OR NOT file MATCHES "NOTICES$"))
+foreach(file bin/az share/man/man1/az.1.gz share/doc/az/README.md share/doc/az/LICENSE)
+  if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "the installed prefix lacks ${file}")
   endif()
 endforeach()
-if(NOT NOTICES AND EXISTS ${prefix}/share/doc/az/NOTICES)
-  message(FATAL_ERROR "a build whose notices cannot be made installed NOTICES")
-endif()
-foreach(file share/doc/az/copyright share/doc/az/changelog.gz share/lintian)
+foreach(file share/doc/az/NOTICES share/doc/az/copyright share/doc/az/changelog.gz share/lintian)
   if(EXISTS ${prefix}/${file})
-    message(FATAL_ERROR "a plain install put the Debian package's ${file} under its prefix")
+    message(FATAL_ERROR "a plain install put ${file}, which only the release's packages take, under its prefix")
   endif()
 endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -DAZ=${prefix}/bin/az -DEXPECTED=${EXPECTED}

@@ -1,14 +1,19 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """Unit tests of the release tooling (release/tool) on small fixtures:
-maps of each linker, copyright files with and without the paragraphs they
-should have, a machine without dpkg-query, and the documents it writes."""
+maps of each linker (one with an object that no component claims),
+copyright files with and without the paragraphs and holders that the table
+of components quotes, a machine without dpkg-query, the documents it
+writes and the packages it makes."""
 import base64
 import hashlib
+import importlib
+import importlib.util
 import io
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -26,6 +31,7 @@ from release.tool import notices
 from release.tool import npm
 from release.tool import oci
 from release.tool import project
+from release.tool import release
 from release.tool import sbom
 from release.tool import wheel
 
@@ -39,8 +45,32 @@ def package(name, copyright_file, source="musl", version="1.2.3-1", architecture
     return debian.Package(name, version, architecture, source, version, FIXTURES / copyright_file)
 
 
-def musl_package(copyright_file="musl-copyright"):
-    return lambda paths: {path: package("musl-dev", copyright_file) for path in paths}
+def packages(**copyright_files):
+    """packages_of for resolve: each object's package by its kind (musl, gcc, mingw), with the copyright file given."""
+    chosen = {"musl": package("musl-dev", copyright_files.get("musl", "musl-copyright")),
+              "gcc": package("libgcc-12-dev", copyright_files.get("gcc", "gcc-copyright"), source="gcc-12",
+                             version="12.2.0-14"),
+              "mingw": package("mingw-w64-x86-64-dev", "mingw-w64-copyright", source="mingw-w64", version="10.0.0-3",
+                               architecture="all")}
+    def kind(path):
+        return "mingw" if "/x86_64-w64-mingw32/lib/" in path else "musl" if "-linux-musl/" in path else "gcc"
+    return lambda paths: {path: chosen[kind(path)] for path in paths}
+
+
+# What each target links, as its map names it.
+LINUX_ARM64 = ["/usr/lib/aarch64-linux-musl/Scrt1.o", "/usr/lib/aarch64-linux-musl/crti.o",
+               "/usr/lib/aarch64-linux-musl/libc.a(memcpy.lo)", "/usr/lib/aarch64-linux-musl/libc.a(write.lo)",
+               "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtbeginS.o",
+               "/usr/lib/gcc-cross/aarch64-linux-gnu/12/crtendS.o"]
+LINUX_X86_64 = ["/usr/lib/x86_64-linux-musl/Scrt1.o", "/usr/lib/x86_64-linux-musl/libc.a(__set_thread_area.lo)",
+                "/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"]
+WINDOWS = ["/usr/lib/gcc/x86_64-w64-mingw32/12-posix/crtbegin.o",
+           "/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc.a(_chkstk_ms.o)",
+           "/usr/x86_64-w64-mingw32/lib/crt2u.o",
+           "/usr/x86_64-w64-mingw32/lib/libmingw32.a(lib64_libmingw32_a-gccmain.o)",
+           "/usr/x86_64-w64-mingw32/lib/libkernel32.a(libkernel32s00282.o)",
+           "/usr/x86_64-w64-mingw32/lib/libmingwex.a(lib64_libmingwex_a-mingw_matherr.o)",
+           "/usr/x86_64-w64-mingw32/lib/libmsvcrt.a(libmsvcrt_defs00083.o)"]
 
 
 class LinkMaps(unittest.TestCase):
@@ -78,45 +108,95 @@ class LinkMaps(unittest.TestCase):
                 linkmap.linked_objects(file.name)
 
 
-class Paragraphs(unittest.TestCase):
-    def test_aarch64_string_functions_get_arm_limiteds_paragraph(self):
-        linked = components.resolve(["/usr/lib/aarch64-linux-musl/libc.a(memcpy.lo)"], musl_package())
-        self.assertEqual(len(linked), 1)
-        self.assertTrue(any("Arm Limited" in quote for quote in linked[0].quotes))
-        self.assertIn("2012-2018 Arm Limited.", linked[0].holders)
-        self.assertFalse(any("mips64" in quote for quote in linked[0].quotes), "another CPU's paragraph")
+class Table(unittest.TestCase):
+    def test_each_object_that_a_target_links_is_claimed_by_its_component(self):
+        cases = [
+            ("/usr/lib/x86_64-linux-musl/Scrt1.o", "musl's start files"),
+            ("/usr/lib/aarch64-linux-musl/crtn.o", "musl's start files"),
+            ("/usr/lib/aarch64-linux-musl/libc.a(memcpy.lo)", "musl's C library"),
+            ("/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o", "GCC's runtime library (libgcc, crtbegin and crtend)"),
+            ("/usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc.a(_ctors.o)",
+             "GCC's runtime library (libgcc, crtbegin and crtend)"),
+            ("/usr/x86_64-w64-mingw32/lib/crt2u.o", "MinGW-w64's start-up code"),
+            ("/usr/x86_64-w64-mingw32/lib/libmingw32.a(lib64_libmingw32_a-tlssup.o)", "MinGW-w64's start-up code"),
+            ("/usr/x86_64-w64-mingw32/lib/libmsvcrt.a(libmsvcrt_deft.o)", "MinGW-w64's runtime and import libraries"),
+            ("/usr/x86_64-w64-mingw32/lib/libmingwex.a(lib64_libmingwex_a-mingw_matherr.o)",
+             "MinGW-w64's runtime and import libraries"),
+        ]
+        for obj, name in cases:
+            with self.subTest(obj):
+                self.assertEqual(components.claimant(obj).name, name)
 
-    def test_x86_64_objects_get_no_aarch64_paragraph(self):
-        linked = components.resolve(["/usr/lib/x86_64-linux-musl/libc.a(memcpy.lo)"], musl_package())
-        self.assertFalse(any("Arm Limited" in quote for quote in linked[0].quotes))
-        self.assertEqual(linked[0].licenses, ["MIT"])
+    def test_an_object_that_no_component_claims_stops_naming_it(self):
+        cases = ["/usr/lib/x86_64-linux-gnu/libc.a(write.o)", "/usr/lib/x86_64-linux-musl/libm.a(sin.lo)",
+                 # Of libmingwex, only the member whose source the quoted paragraphs cover.
+                 "/usr/x86_64-w64-mingw32/lib/libmingwex.a(lib64_libmingwex_a-strtod.o)"]
+        for obj in cases:
+            with self.subTest(obj), self.assertRaisesRegex(components.NoticeError,
+                                                           f"no component claims {re.escape(obj)}, which is linked"):
+                components.resolve([obj], packages())
 
-    def test_start_files_get_their_own_paragraph_alone(self):
-        linked = components.resolve(["/usr/lib/aarch64-linux-musl/crt1.o"], musl_package())
-        self.assertEqual(linked[0].component.name, "musl's start files")
-        self.assertEqual(linked[0].licenses, ["public-domain"])
+    def test_a_map_with_an_object_that_no_component_claims_stops_the_notices_and_the_release(self):
+        with self.assertRaisesRegex(components.NoticeError, r"no component claims /usr/lib/aarch64-linux-gnu/libc\.a"):
+            components.resolve(linkmap.linked_objects(FIXTURES / "gnu-ld-unclaimed.map"), packages())
+        with tempfile.TemporaryDirectory() as work:
+            build = pathlib.Path(work, "package-linux-aarch64")
+            (build / "modules/az").mkdir(parents=True)
+            shutil.copy(FIXTURES / "gnu-ld-unclaimed.map", build / "modules/az/az.map")
+            (build / "CPackConfig.cmake").write_text('set(CPACK_SYSTEM_NAME "Linux-aarch64")\n'
+                                                     'set(CPACK_SOURCE_DATE_EPOCH "1767225600")\n')
+            result = run_tool("release", str(pathlib.Path(work, "dist")), str(build))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("az: the release cannot be made: no component claims "
+                      "/usr/lib/aarch64-linux-gnu/libc.a(write.o), which is linked into az", result.stderr)
 
-    def test_a_copyright_file_without_the_paragraph_that_covers_an_object_stops(self):
-        with self.assertRaisesRegex(components.NoticeError, "has no Files paragraph for (src|compat)/"):
-            components.resolve(["/usr/lib/x86_64-linux-musl/libc.a(write.lo)"],
-                               musl_package("musl-copyright-without-every-file"))
+    def test_musls_copyright_file_is_quoted_whole_with_the_holders_of_each_cpu(self):
+        cases = [(LINUX_ARM64, "2012-2018 Arm Limited.", "2011-2012 Nicholas J. Kain"),
+                 (LINUX_X86_64, "2011-2012 Nicholas J. Kain", "2012-2018 Arm Limited.")]
+        for objects, holder, other_cpus in cases:
+            with self.subTest(holder):
+                linked = {item.component.name: item for item in components.resolve(objects, packages())}
+                library = linked["musl's C library"]
+                self.assertEqual(library.quoted, (FIXTURES / "musl-copyright").read_text().strip("\n"))
+                self.assertEqual(library.holders, ["2005-2020 Rich Felker <dalias@aerifal.cx>",
+                                                   "2005-2020 Many other contributors", holder])
+                self.assertNotIn(other_cpus, library.holders)
+                self.assertEqual(linked["musl's start files"].licenses, ["public-domain"])
 
-    def test_an_object_no_component_claims_stops(self):
-        with self.assertRaisesRegex(components.NoticeError, "no component claims /usr/lib/x86_64-linux-gnu/libc.a"):
-            components.resolve(["/usr/lib/x86_64-linux-gnu/libc.a(write.o)"], musl_package())
+    def test_a_copyright_file_without_a_holder_that_the_table_names_stops(self):
+        with self.assertRaisesRegex(components.NoticeError,
+                                    "does not name '2005-2020 Rich Felker <dalias@aerifal.cx>', a holder of musl's C"):
+            components.resolve(LINUX_ARM64, packages(musl="musl-copyright-without-every-file"))
+
+    def test_gccs_statement_library_list_and_exception_are_quoted_and_nothing_else(self):
+        gcc = next(item for item in components.resolve(LINUX_X86_64, packages())
+                   if item.component.name.startswith("GCC"))
+        self.assertTrue(gcc.quoted.startswith("GCC is Copyright (C) 1986, 1987 Free Software Foundation, Inc.\n\n"
+                                              "The following runtime libraries are licensed"))
+        self.assertIn("\n - libatomic\n\nGCC RUNTIME LIBRARY EXCEPTION\n", gcc.quoted)
+        self.assertTrue(gcc.quoted.endswith("requirements of the license of GCC."))
+        for other in ("/usr/share", "libbacktrace", "libffi", "prepackaged"):
+            self.assertNotIn(other, gcc.quoted)
 
     def test_gccs_copyright_file_without_the_exception_stops(self):
-        gcc = lambda paths: {path: package("libgcc-12-dev", "gcc-copyright-without-exception", source="gcc-12")
-                             for path in paths}
-        with self.assertRaisesRegex(components.NoticeError, "GCC RUNTIME LIBRARY EXCEPTION"):
-            components.resolve(["/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o"], gcc)
+        with self.assertRaisesRegex(components.NoticeError, "0 paragraphs that begin 'GCC RUNTIME LIBRARY EXCEPTION'"):
+            components.resolve(LINUX_X86_64, packages(gcc="gcc-copyright-without-exception"))
+
+    def test_a_quote_is_of_one_paragraph_and_ends_where_the_table_says(self):
+        text = "A one\n\nA ones\n\nA two\nlines\n\nB\n"
+        with self.assertRaisesRegex(components.NoticeError, "2 paragraphs that begin 'A one'"):
+            components.quote("A one\n\nA one more\n", components.Quote("A one"), "f")
+        self.assertEqual(components.quote(text, components.Quote("A one"), "f"), "A one")
+        self.assertEqual(components.quote(text, components.Quote("A two", "B"), "f"), "A two\nlines\n\nB")
+        with self.assertRaisesRegex(components.NoticeError, "no paragraph that begins 'C' follows 'A one'"):
+            components.quote(text, components.Quote("A one", "C"), "f")
 
     def test_licenses_become_spdx_expressions(self):
-        self.assertEqual(components.spdx("GPL-3+ with GCC-exception-3.1", "x"),
-                         "GPL-3.0-or-later WITH GCC-exception-3.1")
-        self.assertEqual(components.spdx("BSD-2-clause-NetBSD and ISC", "x"),
-                         "LicenseRef-BSD-2-clause-NetBSD AND ISC")
-        self.assertEqual(components.expression(["MIT", "public-domain"], "x"), "MIT AND LicenseRef-public-domain")
+        self.assertEqual(components.spdx("GPL-3+ with GCC-exception-3.1"), "GPL-3.0-or-later WITH GCC-exception-3.1")
+        self.assertEqual(components.spdx("Lucent"), "LicenseRef-Lucent")
+        self.assertEqual(components.expression(["MIT", "public-domain"]), "MIT AND LicenseRef-public-domain")
+        self.assertEqual(components.expression(["GPL-3+ with GCC-exception-3.1", "MIT"]),
+                         "(GPL-3.0-or-later WITH GCC-exception-3.1) AND MIT")
 
 
 class PackageDatabase(unittest.TestCase):
@@ -153,58 +233,114 @@ class PackageDatabase(unittest.TestCase):
             debian.packages_of(["/usr/lib/other.a", "/usr/lib/x86_64-linux-musl/libc.a"])
 
 
+def run_tool(*arguments, env=None):
+    # -B: with no environment, the tooling would write its compiled modules beside its sources.
+    return subprocess.run([sys.executable, "-B", "-m", "release.tool", *arguments], capture_output=True, text=True,
+                          env=env or {**os.environ, "PYTHONDONTWRITEBYTECODE": "1"}, cwd=ROOT)
+
+
 class WithoutDpkgQuery(unittest.TestCase):
     def test_no_package_database_stops_the_notices(self):
         with mock.patch("shutil.which", return_value=None), \
                 self.assertRaisesRegex(debian.DebianError, "dpkg-query is missing"):
             debian.packages_of(["/usr/lib/x86_64-linux-musl/crt1.o"])
 
-    def run_notices(self, *options):
-        output = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, output)
-        for name in ("NOTICES", "copyright"):
-            pathlib.Path(output, name).write_text("left by an earlier build\n")
-        # -B: with no environment, the tooling would write its compiled modules beside its sources.
-        result = subprocess.run([sys.executable, "-B", "-m", "release.tool", "notices", str(FIXTURES / "gnu-ld.map"),
-                                 output, *options], capture_output=True, text=True, env={"PATH": ""}, cwd=ROOT)
-        return result, sorted(os.listdir(output))
-
-    def test_a_plain_build_gets_no_notices_and_one_line(self):
-        result, files = self.run_notices("--optional")
-        self.assertEqual((result.returncode, files), (0, []))
-        self.assertRegex(result.stdout, r"^az: no NOTICES, since they cannot be made correctly: dpkg-query is missing")
-        self.assertEqual(result.stdout.count("\n"), 1)
-
-    def test_the_release_stops_with_a_message(self):
-        result, _ = self.run_notices()
-        self.assertEqual(result.returncode, 1)
+    def test_the_notices_stop_with_a_message_and_write_nothing(self):
+        with tempfile.TemporaryDirectory() as output:
+            result = run_tool("notices", str(FIXTURES / "gnu-ld.map"), output, env={"PATH": ""})
+            self.assertEqual((result.returncode, os.listdir(output)), (1, []))
         self.assertIn("the notices cannot be made: dpkg-query is missing", result.stderr)
+
+    def test_a_program_that_links_nothing_of_others_needs_no_package_database(self):
+        with tempfile.TemporaryDirectory() as output:
+            result = run_tool("notices", str(FIXTURES / "ld64.map"), output, env={"PATH": ""})
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("No code of others", pathlib.Path(output, "NOTICES").read_text())
+
+
+def has_line(pattern, text):
+    """Whether a line of the text is the pattern whole (as grep -x sees it)."""
+    return any(re.fullmatch(pattern, line) for line in text.split("\n"))
+
+
+def copyright_paragraphs(text):
+    """The fields of each paragraph of a copyright file, continuation lines joined with newlines."""
+    result = []
+    for block in text.split("\n\n"):
+        fields = {}
+        for line in block.strip("\n").split("\n"):
+            if line.startswith(" "):
+                fields[name] += "\n" + line
+            else:
+                name, _, value = line.partition(": ")
+                fields[name] = value
+        result.append(fields)
+    return result
 
 
 class Documents(unittest.TestCase):
     def linked(self):
         return components.resolve(["/usr/lib/aarch64-linux-musl/crt1.o",
-                                   "/usr/lib/aarch64-linux-musl/libc.a(memcpy.lo)"], musl_package())
+                                   "/usr/lib/aarch64-linux-musl/libc.a(memcpy.lo)"], packages())
 
-    def test_notices_quote_the_copyright_file_indented_and_speak_their_own_words_plainly(self):
+    def test_notices_quote_the_copyright_file_indented_once_and_speak_their_own_words_plainly(self):
         text = notices.notices_text(self.linked(), "1.0.0")
+        self.assertIn("\n== musl's start files\nPackage: musl-dev 1.2.3-1 (arm64)", text)
         self.assertIn("\n== musl's C library\nPackage: musl-dev 1.2.3-1 (arm64)", text)
         self.assertIn("\n    Files: src/string/aarch64/*\n    Copyright: 2012-2018 Arm Limited.\n", text)
+        self.assertEqual(text.count("    Files: crt/*\n"), 1, "the package's file is quoted once")
+        self.assertIn("\nThe package's copyright file is quoted above, under musl's start files.\n", text)
         self.assertNotIn("/usr/share", text)
         self.assertFalse(any(line.endswith(" ") for line in text.split("\n")))
 
+    def test_each_targets_notices_have_the_lines_that_its_packages_are_checked_for(self):
+        # Patterns of whole lines, as the check of the made packages has them.
+        cases = [
+            ("linux-aarch64", LINUX_ARM64,
+             ["== musl's start files", "== musl's C library", r".*2012-2018 Arm Limited\."], []),
+            ("linux-x86_64", LINUX_X86_64, ["== musl's start files", "== musl's C library", ".*Rich Felker.*"], []),
+            ("windows-x86_64", WINDOWS, ["== MinGW-w64's start-up code",
+                                         r"== GCC's runtime library \(libgcc, crtbegin and crtend\)",
+                                         "== MinGW-w64's runtime and import libraries"],
+             ["/usr/share", "Debian systems", "Debian GNU/Linux systems"]),
+            ("macos-arm64", [], [".*No code of others is linked into it.*"], ["=="]),
+        ]
+        for target, objects, patterns, absent in cases:
+            with self.subTest(target):
+                text = notices.notices_text(components.resolve(objects, packages()), "1.0.0")
+                for pattern in patterns:
+                    self.assertTrue(has_line(pattern, text), pattern)
+                for word in absent:
+                    self.assertNotIn(word, text)
+
     def test_debian_copyright_names_paths_and_one_name_for_each_license(self):
         text = notices.debian_copyright(self.linked(), project.ROOT / "release/debian/copyright")
-        paragraphs = debian.paragraphs(text)
-        self.assertEqual([p.files for p in paragraphs if p.files], [["*"], ["modules/az/*"]])
+        paragraphs = copyright_paragraphs(text)
+        self.assertEqual([p["Files"] for p in paragraphs if "Files" in p], ["*", "modules/az/*"])
         self.assertTrue(list(project.ROOT.glob("modules/az/*")))
-        binary = next(p for p in paragraphs if p.files == ["modules/az/*"])
-        self.assertIn("usr/lib/az/bin/az", binary.fields["Comment"])
-        self.assertEqual(binary.license_name, "MIT and public-domain")
-        self.assertIn("2012-2018 Arm Limited.", binary.fields["Copyright"])
-        standalone = [p.license_name for p in paragraphs if "Files" not in p.fields and "License" in p.fields]
-        self.assertEqual(standalone, ["MIT", "public-domain"])
+        binary = next(p for p in paragraphs if p.get("Files") == "modules/az/*")
+        self.assertIn("usr/lib/az/bin/az", binary["Comment"])
+        self.assertEqual(binary["License"], "MIT and public-domain")
+        self.assertIn("2012-2018 Arm Limited.", binary["Copyright"])
+        standalone = {p["License"].split("\n", 1)[0]: p["License"] for p in paragraphs if "Files" not in p
+                      and "License" in p}
+        self.assertEqual(list(standalone), ["MIT", "public-domain"])
+        self.assertEqual(standalone["public-domain"], "public-domain\n These files are in the public domain.")
         self.assertNotIn("Expat", text)
+
+    def test_the_debs_copyright_has_the_lines_that_the_package_is_checked_for(self):
+        for objects, cpu_pattern in ((LINUX_ARM64, r".*2012-2018 Arm Limited\."), (LINUX_X86_64, ".*Rich Felker.*")):
+            with self.subTest(cpu_pattern):
+                text = notices.debian_copyright(components.resolve(objects, packages()),
+                                                project.ROOT / "release/debian/copyright")
+                for pattern in (r"Files: modules/az/\*", cpu_pattern,
+                                r" On Debian systems, the complete text of the GNU General Public License version 3 "
+                                r"can be found in /usr/share/common-licenses/GPL-3\.",
+                                " musl's start files, from the Debian package .*",
+                                " musl's C library, from the Debian package .*",
+                                "License: MIT and public-domain and GPL-3\\+ with GCC-exception-3.1"):
+                    self.assertTrue(has_line(pattern, text), pattern)
+                self.assertFalse(any(line.endswith(" ") for line in text.split("\n")))
 
     def test_sbom_lists_artefacts_programs_and_linked_packages(self):
         document = json.loads(sbom.document("1.0.0", 1767225600, {"az.tar.gz": b"archive"},
@@ -261,6 +397,21 @@ class Channels(unittest.TestCase):
         self.assertEqual([wheel.file_name("1.0.0", tags) for tags in wheel.PLATFORMS["windows-x86_64"]],
                          ["az_stand_in-1.0.0-py3-none-win_amd64.whl", "az_stand_in-1.0.0-py3-none-win_arm64.whl"])
 
+    @unittest.skipUnless(importlib.util.find_spec("wheel"), "Debian's python3-wheel is not this Python's")
+    def test_the_wheel_library_reads_every_file_of_a_wheel_against_its_record(self):
+        wheelfile = importlib.import_module("wheel.wheelfile")
+        for target in ("linux-x86_64", "windows-x86_64"):
+            tags = wheel.PLATFORMS[target][0]
+            with self.subTest(target), tempfile.TemporaryDirectory() as work:
+                path = pathlib.Path(work, wheel.file_name("1.0.0", tags))
+                path.write_bytes(wheel.wheel("1.0.0", target, tags, b"program", b"license", b"notices", 1767225600))
+                with wheelfile.WheelFile(str(path)) as archive:
+                    names = [info.filename for info in archive.infolist()]
+                    # Each read is checked against RECORD's hash, and a file that RECORD leaves out is refused.
+                    contents = {name: archive.read(name) for name in names}
+                self.assertEqual(names[-1], "az_stand_in-1.0.0.dist-info/RECORD")
+                self.assertEqual(contents["az_stand_in-1.0.0.dist-info/NOTICES"], b"notices")
+
     def test_the_npm_package_installs_anywhere_and_its_launcher_knows_every_platform_package(self):
         def files(tarball):
             with tarfile.open(fileobj=io.BytesIO(tarball)) as tar:
@@ -282,6 +433,66 @@ class Channels(unittest.TestCase):
             package = next(p for p in platforms.values() if p["name"] == entry["package"])
             self.assertIn(key.split("-")[0], package["os"])
             self.assertEqual(package["files"][0], entry["program"])
+
+
+class Packages(unittest.TestCase):
+    """The release puts NOTICES beside LICENSE in each archive that CPack made without it."""
+    BUILD = release.Build(pathlib.Path("build"), "linux-x86_64", [], b"the notices\n")
+
+    def test_notices_go_beside_license_in_each_kind_of_archive(self):
+        cases = [
+            ("az-1.0.0-Linux-x86_64.tar.gz", archives.write_tar_gz, archives.read_tar_gz,
+             [("az-1.0.0-Linux-x86_64", 0o755, None), ("az-1.0.0-Linux-x86_64/bin/az", 0o755, b"az"),
+              ("az-1.0.0-Linux-x86_64/share/doc/az/LICENSE", 0o644, b"license"),
+              ("az-1.0.0-Linux-x86_64/share/doc/az/README.md", 0o644, b"readme")],
+             "az-1.0.0-Linux-x86_64/share/doc/az/NOTICES"),
+            ("az-1.0.0-windows-x86_64.zip", archives.write_zip, archives.read_zip,
+             [("az-1.0.0-windows-x86_64/LICENSE", 0o644, b"license"),
+              ("az-1.0.0-windows-x86_64/README.md", 0o644, b"readme"),
+              ("az-1.0.0-windows-x86_64/bin/az.exe", 0o755, b"MZ")],
+             "az-1.0.0-windows-x86_64/NOTICES"),
+        ]
+        for name, write, read, entries, notices_name in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as work:
+                made, remade = pathlib.Path(work, "cpack-" + name), pathlib.Path(work, name)
+                write(made, entries, 1767225600)
+                release.repack(made, remade, 1767225600, self.BUILD)
+                expected = sorted([*entries, (notices_name, 0o644, b"the notices\n")], key=lambda entry: entry[0])
+                self.assertEqual(read(remade), expected)
+
+    @unittest.skipUnless(shutil.which("dpkg-deb"), "dpkg-deb, which the release needs, is not here")
+    def test_the_debs_copyright_names_what_is_linked_and_its_sum_follows(self):
+        with tempfile.TemporaryDirectory() as work:
+            root = pathlib.Path(work, "root")
+            (root / "DEBIAN").mkdir(parents=True)
+            (root / "usr/share/doc/az").mkdir(parents=True)
+            own = b"az's own copyright file\n"
+            (root / "usr/share/doc/az/copyright").write_bytes(own)
+            (root / "DEBIAN/control").write_text("Package: az\nVersion: 1.0.0\nArchitecture: arm64\n"
+                                                 "Maintainer: The az developers <az@example.com>\n"
+                                                 "Description: az\n az.\n")
+            # CPack sums az's own copyright file.
+            (root / "DEBIAN/md5sums").write_text(f"{hashlib.md5(own).hexdigest()}  usr/share/doc/az/copyright\n")
+            subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), f"{work}/cpack.deb"], check=True,
+                           stdout=subprocess.DEVNULL)
+            linked = components.resolve(LINUX_ARM64, packages())
+            release.repack_deb(pathlib.Path(work, "cpack.deb"), pathlib.Path(work, "az.deb"), 1767225600,
+                               release.Build(pathlib.Path(work), "linux-aarch64", linked, b"notices"))
+            subprocess.run(["dpkg-deb", "-R", f"{work}/az.deb", f"{work}/made"], check=True)
+            made = pathlib.Path(work, "made")
+            text = (made / "usr/share/doc/az/copyright").read_bytes()
+            self.assertEqual(text.decode(), notices.debian_copyright(linked, project.ROOT / "release/debian/copyright"))
+            self.assertEqual((made / "DEBIAN/md5sums").read_text(),
+                             f"{hashlib.md5(text).hexdigest()}  usr/share/doc/az/copyright\n")
+            control = (made / "DEBIAN/control").read_text()
+        self.assertIn("\nStatic-Built-Using: musl (= 1.2.3-1), gcc-12 (= 12.2.0-14)\n", control)
+
+    def test_an_archive_without_one_license_or_with_notices_already_stops(self):
+        cases = [([("top/README.md", 0o644, b"readme")], "holds 0 files named LICENSE"),
+                 ([("top/LICENSE", 0o644, b"l"), ("top/NOTICES", 0o644, b"old")], "holds top/NOTICES already")]
+        for entries, message in cases:
+            with self.subTest(message), self.assertRaisesRegex(release.ReleaseError, message):
+                release.with_notices(entries, b"the notices\n")
 
 
 class Version(unittest.TestCase):
