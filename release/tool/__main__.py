@@ -9,16 +9,11 @@
                                builds: their notices, packages made again
                                with them, the wheels and npm packages, the
                                bill of materials, the container image,
-                               SHA256SUMS
-  check-sbom SBOM BUILD...     checks the bill of materials against dist/
-                               and the link maps of the builds
-  check-image ARCHIVE BUILD    checks the image archive's tar headers,
-                               platforms and names"""
+                               SHA256SUMS"""
 import argparse
 import pathlib
 import sys
 
-from . import checks
 from . import components
 from . import debian
 from . import linkmap
@@ -27,7 +22,7 @@ from . import project
 from . import release
 
 # What stops a command with its message, rather than a traceback.
-FAILURES = (checks.CheckError, release.ReleaseError, components.NoticeError, debian.DebianError,
+FAILURES = (release.ReleaseError, components.NoticeError, debian.DebianError,
             linkmap.MapError, OSError)
 
 
@@ -54,16 +49,6 @@ def parser():
     command.add_argument("--revision", default="unknown", help="the commit that the release is made of")
     command.set_defaults(run=lambda a: print(release.make(a.dist, a.builds, a.revision), end=""),
                          failure="the release cannot be made")
-    command = commands.add_parser("check-sbom")
-    command.add_argument("document", type=pathlib.Path)
-    command.add_argument("builds", type=pathlib.Path, nargs="+")
-    command.set_defaults(run=lambda a: print(checks.check_sbom(a.document, a.builds)),
-                         failure="the bill of materials is wrong")
-    command = commands.add_parser("check-image")
-    command.add_argument("archive", type=pathlib.Path)
-    command.add_argument("build", type=pathlib.Path, help="a package build, whose time the release has")
-    command.set_defaults(run=lambda a: print(checks.check_image(a.archive, release.epoch_of(a.build))),
-                         failure="the image is wrong")
     return result
 
 

@@ -32,8 +32,8 @@ import time
 
 import pytest
 
+import dist_checks
 from conftest import ROOT, run_az, stop
-from release.tool import checks
 from release.tool import release
 
 QUERIES = ["version", "account show", "account get-access-token", "version --output tsv --query x",
@@ -310,7 +310,7 @@ def test_skopeo_reads_the_archive_as_a_docker_archive(podman, archive, version, 
 
 
 def test_the_release_tool_checks_tar_headers_platforms_and_names(archive):
-    checks.check_image(archive, release.epoch_of(ROOT / "build/package-linux-x86_64"))
+    dist_checks.check_image(archive, release.epoch_of(ROOT / "build/package-linux-x86_64"))
 
 
 def test_index_json_names_one_image(layout):

@@ -10,8 +10,8 @@ import subprocess
 
 import pytest
 
+import dist_checks
 from conftest import ROOT
-from release.tool import checks
 
 BUILD_TARGETS = ("linux-x86_64", "linux-aarch64", "windows-x86_64", "macos-arm64", "macos-x86_64")
 
@@ -42,8 +42,8 @@ def package_build(request):
 
 def check(document, builds):
     try:
-        checks.check_sbom(document, builds)
-    except checks.CheckError as error:
+        dist_checks.check_sbom(document, builds)
+    except dist_checks.CheckError as error:
         pytest.fail(str(error), pytrace=False)
 
 

@@ -1,18 +1,19 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-"""Checks of a made release that read its files themselves: the bill of
-materials against the link maps of the builds and the files of dist/, and
-the image archive's layout, tar headers and platforms."""
+"""Checks of a made release that read its files themselves, for the
+release's pytest cases: the bill of materials against the link maps of the
+builds and the files of dist/, and the image archive's layout, tar headers
+and platforms."""
 import hashlib
 import io
 import json
 import pathlib
 import tarfile
 
-from . import oci
-from . import project
-from . import release
-from . import sbom
+from release.tool import oci
+from release.tool import project
+from release.tool import release
+from release.tool import sbom
 
 
 class CheckError(Exception):
