@@ -8,21 +8,25 @@
 # x86-64 under a CPU emulator), the release and the checks of its packages,
 # Python wheels, npm packages, container image and bill of materials, a
 # second build from nothing compared byte for byte, and the licenses of the
-# sources. CTest runs several steps at a time, three for each core this
-# process may use, since most steps spend much of their time waiting on an
-# emulator, Wine, a registry or a single-process link.
+# sources. CTest starts each step as soon as the steps it needs have passed,
+# all side by side, and the kernel shares the cores between them: a step
+# spends much of its time waiting on an emulator, Wine, a registry or a
+# single-process link, and a limit on the steps would hold a long chain back
+# behind the short ones. Each step's own builds and tests run as many jobs
+# as the cores that this process may use.
 # Usage: scripts/test.sh [STEP...]   (all steps by default; a step named
 # runs with the steps it needs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
-cores=$(nproc)
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$cores}
+
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake -S test/steps -B build/steps >/dev/null
 selection=()
 if [ $# -gt 0 ]; then
-  steps=$*
-  selection=(--tests-regex "^(${steps// /|})\$")
+  names=$*
+  selection=(--tests-regex "^(${names// /|})\$")
 fi
-exec ctest --test-dir build/steps --parallel $((3 * cores)) --output-on-failure \
+steps=$(ctest --test-dir build/steps --show-only | sed -n 's/^Total Tests: //p')
+exec ctest --test-dir build/steps --parallel "$steps" --output-on-failure \
   --output-junit "$PWD/build/test-logs/steps.xml" "${selection[@]}"
