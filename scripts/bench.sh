@@ -37,7 +37,7 @@ for configure_build in default:bench clang:bench-clang; do
   cmake --build --preset "${configure_build#*:}"
 done
 
-managers=$(scripts/test-tools.sh test/release/ecosystems/managers)/node_modules
+managers=$(test/release/test-tools.sh test/release/ecosystems/managers)/node_modules
 python3 bench/managers.py "$(( ${1:-2000} / 100 > 5 ? ${1:-2000} / 100 : 5 ))" test/documents/version.json \
   "npm exec -- az=$ecosystems/project-npm=npm,exec,--,az" \
   "pnpm exec az=$ecosystems/project-pnpm=sh,$managers/.bin/pnpm,exec,az" \

@@ -14,7 +14,7 @@
 #            docker-registry, jq, Node.js and npm, curl, Python's venv,
 #            twine and pytest (default); then the tools that the checks take from
 #            the npm registry, each installed once from its lock file
-#            (scripts/test-tools.sh)
+#            (test/release/test-tools.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,6 +59,6 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 if [ "$mode" = test ]; then
   for tools in test/release/ecosystems/registry test/release/ecosystems/managers test/release/sbom; do
-    scripts/test-tools.sh "$tools" >/dev/null
+    test/release/test-tools.sh "$tools" >/dev/null
   done
 fi

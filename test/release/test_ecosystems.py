@@ -10,7 +10,7 @@ platforms (glibc and musl alike) and none for another platform.
 npm: the packages are published to a registry started here on a port of
 127.0.0.1 that the kernel chooses (verdaccio, with its storage in build/; it
 and the package managers are installed from their lock files by
-scripts/test-tools.sh); then with each package manager (this machine's npm,
+test/release/test-tools.sh); then with each package manager (this machine's npm,
 Debian 12's npm 9.2, pnpm, yarn 1, yarn 4 with PnP and with node_modules,
 all but the first from the lock file in test/release/ecosystems/managers),
 a fresh project adds az-stand-in as a dev dependency, its test script starts
@@ -71,10 +71,10 @@ def run(command, cwd, env=None, timeout=RUN_TIMEOUT):
 
 
 def tools(folder):
-    """The folder of the npm registry's tools that FOLDER's lock file names, installed once by scripts/test-tools.sh."""
-    done = run([ROOT / "scripts/test-tools.sh", folder], ROOT, timeout=INSTALL_TIMEOUT)
+    """The folder of the npm registry's tools that FOLDER's lock file names, installed once by test/release/test-tools.sh."""
+    done = run([ROOT / "test/release/test-tools.sh", folder], ROOT, timeout=INSTALL_TIMEOUT)
     if done.returncode != 0:
-        pytest.fail(f"scripts/test-tools.sh {folder} failed: {tail(done.stderr)}")
+        pytest.fail(f"test/release/test-tools.sh {folder} failed: {tail(done.stderr)}")
     return pathlib.Path(done.stdout.decode().strip())
 
 

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """The checks of the release's bill of materials, dist/az-VERSION.cdx.json:
 the CycloneDX project's own library (from the npm registry, installed from
-test/release/sbom's lock file by scripts/test-tools.sh) validates it
+test/release/sbom's lock file by test/release/test-tools.sh) validates it
 strictly against its schema, and the release tooling checks it against the
 files of dist/ and the link maps of the package builds, so that a
 component linked into an az and missing from the document fails."""
@@ -26,9 +26,9 @@ def document(dist, version):
 
 @pytest.fixture(scope="session")
 def validator():
-    tools = subprocess.run([ROOT / "scripts/test-tools.sh", "test/release/sbom"], stdin=subprocess.DEVNULL,
+    tools = subprocess.run([ROOT / "test/release/test-tools.sh", "test/release/sbom"], stdin=subprocess.DEVNULL,
                            capture_output=True, text=True)
-    assert tools.returncode == 0, f"scripts/test-tools.sh test/release/sbom failed:\n{tools.stderr}"
+    assert tools.returncode == 0, f"test/release/test-tools.sh test/release/sbom failed:\n{tools.stderr}"
     return tools.stdout.strip() + "/validate.mjs"
 
 

@@ -9,10 +9,10 @@
 # the hash of the folder's files, so that a changed lock file gets a folder
 # of its own. An install that did not finish is never used: it is made
 # beside and renamed into place once npm ci has passed.
-# Usage: scripts/test-tools.sh FOLDER
+# Usage: test/release/test-tools.sh FOLDER
 set -euo pipefail
-cd "$(dirname "$0")/.."
-source=${1:?usage: scripts/test-tools.sh FOLDER}
+cd "$(dirname "$0")/../.."
+source=${1:?usage: test/release/test-tools.sh FOLDER}
 [ -f "$source/package-lock.json" ] || { echo "$source has no package-lock.json" >&2; exit 1; }
 hash=$(cd "$source" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/az-test-tools

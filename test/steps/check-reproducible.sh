@@ -17,11 +17,11 @@
 # beside the workflows: --build-elsewhere makes it (and names its folder in
 # build/reproducible-elsewhere), --compare-elsewhere compares with it and
 # removes it.
-# Usage: scripts/check-reproducible.sh [--release-is-current]
-#        scripts/check-reproducible.sh --build-elsewhere
-#        scripts/check-reproducible.sh --compare-elsewhere [--release-is-current]
+# Usage: test/steps/check-reproducible.sh [--release-is-current]
+#        test/steps/check-reproducible.sh --build-elsewhere
+#        test/steps/check-reproducible.sh --compare-elsewhere [--release-is-current]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 # Each file of this tree, and the file of the other folder that must be the same bytes.
 comparisons=(build/default/bin/az:build/package-linux-x86_64/bin/az build/clang/bin/az:build/clang/bin/az
   build/linux-arm64/bin/az:build/package-linux-aarch64/bin/az
