@@ -24,6 +24,7 @@ import re
 import subprocess
 
 import pytest
+from wheel.wheelfile import WheelFile
 
 from conftest import ROOT, is_arm64, run_az
 
@@ -189,6 +190,19 @@ def test_release_key_is_the_signing_key(downloader_keyring, fingerprint):
     records = run("gpg", "--homedir", downloader_keyring, "--batch", "--with-colons", "--list-keys").stdout
     fingerprints = re.findall(r"^pub:.*\nfpr:+([0-9A-F]+):$", records, re.MULTILINE)
     assert fingerprints == [fingerprint], "dist/release-key.asc is not the signing key alone"
+
+
+@pytest.mark.parametrize("platform", ("musllinux_1_1_x86_64", "musllinux_1_1_aarch64", "win_amd64", "win_arm64",
+                                      "macosx_11_0_arm64", "macosx_10_14_x86_64"))
+def test_wheel_files_match_their_record(dist, version, platform):
+    """Debian's wheel library checks each file it reads against RECORD's hash and refuses a file that RECORD
+    leaves out, as installers do."""
+    path, = (path for path in dist.glob(f"az_stand_in-{version}-py3-none-*.whl") if platform in path.name)
+    with WheelFile(str(path)) as archive:
+        names = [info.filename for info in archive.infolist()]
+        contents = {name: archive.read(name) for name in names}
+    assert names[-1] == f"az_stand_in-{version}.dist-info/RECORD"
+    assert contents[f"az_stand_in-{version}.dist-info/NOTICES"]
 
 
 def test_dist_holds_no_private_key(dist):
