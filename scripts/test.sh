@@ -8,12 +8,13 @@
 # x86-64 under a CPU emulator), the release and the checks of its packages,
 # Python wheels, npm packages, container image and bill of materials, a
 # second build from nothing compared byte for byte, and the licenses of the
-# sources. CTest starts each step as soon as the steps it needs have passed,
-# all side by side, and the kernel shares the cores between them: a step
-# spends much of its time waiting on an emulator, Wine, a registry or a
-# single-process link, and a limit on the steps would hold a long chain back
-# behind the short ones. Each step's own builds and tests run as many jobs
-# as the cores that this process may use.
+# sources. CTest runs up to five steps for each core that this process may
+# use, each as soon as the steps it needs have passed: a step spends much of
+# its time waiting on an emulator, Wine, a registry or a single-process
+# link, and with fewer the steps that others wait on start late, since CTest
+# starts those that others need first, not the longest; with every step at
+# once, the cores lose a third more time to switching between them. Each
+# step's own builds and tests run as many jobs as those cores.
 # Usage: scripts/test.sh [STEP...]   (all steps by default; a step named
 # runs with the steps it needs)
 set -euo pipefail
@@ -26,6 +27,5 @@ if [ $# -gt 0 ]; then
   names=$*
   selection=(--tests-regex "^(${names// /|})\$")
 fi
-steps=$(ctest --test-dir build/steps --show-only | sed -n 's/^Total Tests: //p')
-exec ctest --test-dir build/steps --parallel "$steps" --output-on-failure \
+exec ctest --test-dir build/steps --parallel $((5 * $(nproc))) --output-on-failure \
   --output-junit "$PWD/build/test-logs/steps.xml" "${selection[@]}"
