@@ -13,7 +13,7 @@
 # its time waiting on an emulator, Wine, a registry or a single-process
 # link, and with fewer the steps that others wait on start late, since CTest
 # starts those that others need first, not the longest; with every step at
-# once, the cores lose a third more time to switching between them. Each
+# once, the cores spend their time switching between them. Each
 # step's own builds and tests run as many jobs as those cores.
 # Usage: scripts/test.sh [STEP...]   (all steps by default; a step named
 # runs with the steps it needs)
