@@ -11,9 +11,9 @@
 # sources. CTest runs up to five steps for each core that this process may
 # use, each as soon as the steps it needs have passed: a step spends much of
 # its time waiting on an emulator, Wine, a registry or a single-process
-# link, and with fewer the steps that others wait on start late, since CTest
-# starts those that others need first, not the longest; with every step at
-# once, the cores spend their time switching between them. Each
+# link. With fewer, a long step that no other step needs starts late, since
+# CTest first starts the steps that others need, not the longest; with every
+# step at once, the cores spend their time switching between them. Each
 # step's own builds and tests run as many jobs as those cores.
 # Usage: scripts/test.sh [STEP...]   (all steps by default; a step named
 # runs with the steps it needs)
