@@ -8,13 +8,12 @@
 # x86-64 under a CPU emulator), the release and the checks of its packages,
 # Python wheels, npm packages, container image and bill of materials, a
 # second build from nothing compared byte for byte, and the licenses of the
-# sources. CTest runs up to five steps for each core that this process may
-# use, each as soon as the steps it needs have passed: a step spends much of
-# its time waiting on an emulator, Wine, a registry or a single-process
-# link. With fewer, a long step that no other step needs starts late, since
-# CTest first starts the steps that others need, not the longest; with every
-# step at once, the cores spend their time switching between them. Each
-# step's own builds and tests run as many jobs as those cores.
+# sources. CTest runs up to four steps for each core that this process may
+# use, each as soon as the steps it needs have passed, the longest first: a
+# step spends much of its time waiting on an emulator, Wine, a registry or a
+# single-process link, and with every step at once the cores would spend
+# their time switching between them. Each step's own builds and tests run
+# as many jobs as those cores.
 # Usage: scripts/test.sh [STEP...]   (all steps by default; a step named
 # runs with the steps it needs)
 set -euo pipefail
@@ -27,5 +26,5 @@ if [ $# -gt 0 ]; then
   names=$*
   selection=(--tests-regex "^(${names// /|})\$")
 fi
-exec ctest --test-dir build/steps --parallel $((5 * $(nproc))) --output-on-failure \
+exec ctest --test-dir build/steps --parallel $((4 * $(nproc))) --output-on-failure \
   --output-junit "$PWD/build/test-logs/steps.xml" "${selection[@]}"
