@@ -30,8 +30,7 @@ def write_notices(arguments):
     linked = components.resolve(linkmap.linked_objects(arguments.map))
     arguments.output_dir.mkdir(parents=True, exist_ok=True)
     (arguments.output_dir / "NOTICES").write_text(notices.notices_text(linked, project.version()), encoding="utf-8")
-    (arguments.output_dir / "copyright").write_text(
-        notices.debian_copyright(linked, project.ROOT / "release/debian/copyright"), encoding="utf-8")
+    (arguments.output_dir / "copyright").write_text(notices.debian_copyright(linked), encoding="utf-8")
 
 
 def parser():

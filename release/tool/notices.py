@@ -8,8 +8,11 @@ import re
 import textwrap
 
 from . import components
+from . import project
 
 QUOTE = "    "
+# az's own copyright file, in Debian's format, which the .deb's copyright file begins with.
+OWN_COPYRIGHT = project.ROOT / "release/debian/copyright"
 # GCC's runtime library exception is an exception to the GPL, version 3, which Debian keeps on every system.
 GPL_3_POINTER = ("On Debian systems, the complete text of the GNU General Public License version 3 can be found "
                  "in /usr/share/common-licenses/GPL-3.")
@@ -76,7 +79,7 @@ def _own_paragraphs(own_copyright):
     return paragraphs[0], next(p for p in paragraphs if p.startswith("Files: *\n")), texts
 
 
-def debian_copyright(linked, own_copyright):
+def debian_copyright(linked, own_copyright=OWN_COPYRIGHT):
     """az's own copyright file (its header, its paragraph for every file and
     the text of its license), with a paragraph for the program's sources
     (modules/az: the format's patterns name paths of the source tree) that

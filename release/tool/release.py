@@ -71,10 +71,6 @@ def load_build(folder):
     return Build(folder, target, linked, notices.notices_text(linked, project.version()).encode("utf-8"))
 
 
-def debian_copyright(build):
-    return notices.debian_copyright(build.linked, project.ROOT / "release/debian/copyright").encode("utf-8")
-
-
 def with_notices(entries, notices_text):
     """The archive's entries with NOTICES beside its LICENSE (the folder of
     the documents: share/doc/az, or the zip's top), in name order."""
@@ -127,7 +123,7 @@ def repack_deb(package, destination, epoch, build):
         subprocess.run(["dpkg-deb", "-R", str(package), str(root)], check=True)
         # CPack packed az's own copyright file; the .deb's names what is linked into az too, and md5sums its sum.
         copyright_name = "usr/share/doc/az/copyright"
-        copyright_data = debian_copyright(build)
+        copyright_data = notices.debian_copyright(build.linked).encode("utf-8")
         md5sums = root / "DEBIAN/md5sums"
         lines = md5sums.read_text(encoding="utf-8").splitlines(keepends=True)
         entry = next((i for i, line in enumerate(lines) if line.rstrip("\n").endswith("  " + copyright_name)), None)
