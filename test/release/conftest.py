@@ -30,6 +30,16 @@ def run_az(program, *words):
     return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
 
+def npm_tools(folder):
+    """The folder of the npm registry's tools that FOLDER's lock file names (test/release/sbom,
+    test/release/ecosystems/...), installed once, with its node_modules, by test/release/test-tools.sh."""
+    done = subprocess.run([ROOT / "test/release/test-tools.sh", folder], stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=900)
+    if done.returncode != 0:
+        pytest.fail(f"test/release/test-tools.sh {folder} failed: {done.stderr[-2000:].decode(errors='replace')}")
+    return pathlib.Path(done.stdout.decode().strip())
+
+
 def stop(process):
     """Stops a server that a fixture started, if it still runs, and waits for it to end."""
     if process.poll() is None:

@@ -27,7 +27,6 @@ import dataclasses
 import fnmatch
 import json
 import os
-import pathlib
 import shutil
 import subprocess
 import time
@@ -35,7 +34,7 @@ import urllib.request
 
 import pytest
 
-from conftest import ROOT, run_az, stop
+from conftest import ROOT, npm_tools, run_az, stop
 
 WORK = ROOT / "build/ecosystems-check"
 ECOSYSTEMS = ROOT / "test/release/ecosystems"
@@ -68,14 +67,6 @@ def run(command, cwd, env=None, timeout=RUN_TIMEOUT):
     """Runs a command with standard input closed; returns the completed process, its output as bytes."""
     return subprocess.run([str(word) for word in command], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=timeout)
-
-
-def tools(folder):
-    """The folder of the npm registry's tools that FOLDER's lock file names, installed once by test/release/test-tools.sh."""
-    done = run([ROOT / "test/release/test-tools.sh", folder], ROOT, timeout=INSTALL_TIMEOUT)
-    if done.returncode != 0:
-        pytest.fail(f"test/release/test-tools.sh {folder} failed: {tail(done.stderr)}")
-    return pathlib.Path(done.stdout.decode().strip())
 
 
 @pytest.fixture(scope="session")
@@ -198,7 +189,7 @@ def answers_ping(url):
 def registry(work):
     """The registry's address: verdaccio, on a port of 127.0.0.1 that the kernel chooses. It is stopped and its
     folder removed at the end of the session, however the cases ended."""
-    registry_tools = tools("test/release/ecosystems/registry")
+    registry_tools = npm_tools("test/release/ecosystems/registry")
     folder = work / "registry"
     folder.mkdir()
     (folder / "config.yaml").write_text(f"""\
@@ -389,7 +380,7 @@ class Projects:
 @pytest.fixture(scope="session")
 def managers():
     """The node_modules of the package managers that test/release/ecosystems/managers names."""
-    return tools("test/release/ecosystems/managers") / "node_modules"
+    return npm_tools("test/release/ecosystems/managers") / "node_modules"
 
 
 @pytest.fixture(scope="session")

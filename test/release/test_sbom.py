@@ -11,7 +11,7 @@ import subprocess
 import pytest
 
 import dist_checks
-from conftest import ROOT
+from conftest import ROOT, npm_tools
 
 BUILD_TARGETS = ("linux-x86_64", "linux-aarch64", "windows-x86_64", "macos-arm64", "macos-x86_64")
 
@@ -26,10 +26,7 @@ def document(dist, version):
 
 @pytest.fixture(scope="session")
 def validator():
-    tools = subprocess.run([ROOT / "test/release/test-tools.sh", "test/release/sbom"], stdin=subprocess.DEVNULL,
-                           capture_output=True, text=True)
-    assert tools.returncode == 0, f"test/release/test-tools.sh test/release/sbom failed:\n{tools.stderr}"
-    return tools.stdout.strip() + "/validate.mjs"
+    return npm_tools("test/release/sbom") / "validate.mjs"
 
 
 @pytest.fixture(params=BUILD_TARGETS)
