@@ -11,10 +11,14 @@ if(CMAKE_LIBRARY_ARCHITECTURE)
 else()
   set(musl_triple ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
 endif()
-# Debian's musl of another CPU comes from that CPU's half of the archive.
+# Debian's musl of another CPU comes from that CPU's half of the archive:
+# the table of targets names the package.
 set(musl_package_suffix "")
-if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-  set(musl_package_suffix ":arm64")
+if(CMAKE_CROSSCOMPILING AND AZ_TARGET)
+  az_target_field(target_packages "musl's package name" packages)
+  list(FILTER target_packages INCLUDE REGEX "^musl-dev:")
+  list(TRANSFORM target_packages REPLACE "^musl-dev" "")
+  set(musl_package_suffix "${target_packages}")
 endif()
 set(musl_options NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 find_file(AZ_MUSL_LIBC libc.a PATHS /usr/lib/${musl_triple} /usr/lib/musl/lib /usr/local/musl/lib ${musl_options}

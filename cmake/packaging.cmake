@@ -52,11 +52,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/release/debian/postinst ${PROJECT_SOURCE_DIR}/release/debian/prerm
     ${PROJECT_SOURCE_DIR}/release/debian/triggers)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  # dpkg's name for the target's CPU, which differs from the host's when cross-compiling.
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
-  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  # dpkg's name for the target's CPU, from the table of targets: the first
+  # of its .debs' architectures. Without a row, a native build's is dpkg's
+  # own, and a cross build makes no .deb rather than one named for this machine.
+  if(AZ_TARGET)
+    az_target_field(debian_architectures "The .deb" debian)
+    list(GET debian_architectures 0 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+  elseif(CMAKE_CROSSCOMPILING)
+    set(CPACK_GENERATOR TGZ)
+    message(STATUS "No .deb: the table of targets has no Debian architecture for Linux on ${CMAKE_SYSTEM_PROCESSOR}")
   endif()
   # CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before it as the synopsis.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[az answers the three queries that tools under test put to the cloud

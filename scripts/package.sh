@@ -1,37 +1,40 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# Makes a release: builds every package of every target with a plain Release
-# build (the Linux ones required to link musl), then the release tooling
+# Makes a release: builds every package of every target of the table of
+# targets (targets.json) with a plain Release build (the Linux ones required
+# to link musl), then the release tooling
 # (release/tool) makes dist/ of them: the notices of each target's az, from
 # its linker's map; the packages made again from their files with those
 # notices (NOTICES beside LICENSE, the .deb's copyright file), a Python
 # wheel and an npm package of each target's az and the npm package
 # az-stand-in that names those, the bill of materials, the container image
-# of the two Linux builds and SHA256SUMS. Two runs on one commit, in any
+# of the Linux builds and SHA256SUMS. Two runs on one commit, in any
 # folders, give the same bytes (the times inside are the last commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
 # SHA256SUMS too (dist/SHA256SUMS.asc) and exports that key's public half
 # beside it (dist/release-key.asc).
 # Usage: [AZ_SIGNING_KEY=KEY] scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
 scripts/setup.sh package
 
-builds=()
-for target_toolchain in linux-x86_64: linux-aarch64:cmake/aarch64-linux-gnu.cmake \
-  windows-x86_64:cmake/mingw-w64-x86_64.cmake macos-arm64:cmake/macos-arm64.cmake \
-  macos-x86_64:cmake/macos-x86_64.cmake; do
-  target=${target_toolchain%%:*}
-  toolchain=${target_toolchain#*:}
+# One build of each target at once: each is a small program whose time goes
+# mostly into CMake's configure, which runs on one core.
+builds=() pids=()
+while read -r target toolchain system; do
   build=build/package-$target
   rm -rf "$build"
-  linux_options=()
-  [[ $target != linux-* ]] || linux_options=(-DAZ_REQUIRE_MUSL=ON)
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} "${linux_options[@]}" >/dev/null
-  cmake --build "$build" >/dev/null
-  (cd "$build" && cpack >/dev/null)
-  builds+=("$build")
+  mkdir -p "$build"
+  options=()
+  [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
+  [ "$system" != Linux ] || options+=(-DAZ_REQUIRE_MUSL=ON)
+  (cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" && cmake --build "$build" &&
+    cd "$build" && cpack) >"$build/package.log" 2>&1 &
+  builds+=("$build") pids+=($!)
+done < <(python3 -m release.tool targets name toolchain system)
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || { cat "${builds[$i]}/package.log" >&2; echo "${builds[$i]}: the build failed" >&2; exit 1; }
 done
 python3 -m release.tool release dist "${builds[@]}" --revision "$(git rev-parse HEAD 2>/dev/null || echo unknown)"
 

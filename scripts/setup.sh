@@ -2,31 +2,52 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that building and testing az need, skipping
-# those already present. Usage: scripts/setup.sh [build|package|test]
+# those already present; what it and apt-get print goes to standard error.
+# Usage: scripts/setup.sh [build|package|test]
 #   build:   C and C++ compiler, CMake, make, Ninja, gzip, musl and Python 3
-#            (enough for scripts/run.sh, with the notices)
-#   package: all of build, plus the MinGW-w64 and arm64 cross compilers,
-#            musl for arm64, and Clang 16, LLD 16 and LLVM 16's tools for
-#            macOS, and Python's wheel library (enough for scripts/package.sh)
+#            (enough for scripts/run.sh)
+#   package: all of build, plus what the table of targets (targets.json)
+#            names for building each target: the cross compilers, musl of
+#            each Linux CPU, Clang 16, LLD 16 and LLVM 16's tools for macOS
+#            (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
 #            docker-registry, jq, Node.js and npm, curl, Python's venv,
-#            twine and pytest (default); then the tools that the checks take from
-#            the npm registry, each installed once from its lock file
-#            (test/release/test-tools.sh)
+#            wheel, twine and pytest (default); then the tools that the
+#            checks take from the npm registry, each installed once from its
+#            lock file (test/release/test-tools.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
+exec >&2
+
+# Installs the packages named; musl of another CPU comes from that CPU's half of the archive.
+install() {
+  echo "Installing: $*"
+  local sudo=() architecture
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  for architecture in $(printf '%s\n' "$@" | sed -n 's/.*://p' | sort -u); do
+    [ "$architecture" = "$(dpkg --print-architecture)" ] || dpkg --print-foreign-architectures | grep -qx "$architecture" ||
+      "${sudo[@]}" dpkg --add-architecture "$architecture"
+  done
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "$@"
+}
 
 mode=${1:-test}
 packages=(cmake make ninja-build gcc g++ gzip musl-tools python3)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 clang-16 lld-16 llvm-16 python3-wheel)
+  # The table is read with Python, which a new machine may not have yet.
+  command -v python3 >/dev/null || install python3
+  mapfile -t table_packages < <(python3 -m release.tool targets packages | tr ',' '\n' | sort -u)
+  packages+=("${table_packages[@]}")
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
-    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv twine python3-unicorn python3-pytest)
+    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv python3-wheel twine python3-unicorn python3-pytest)
   # Some Node.js packages bring npm with them, and Debian's npm would conflict with them.
   command -v npm >/dev/null || packages+=(npm)
 fi
@@ -45,18 +66,7 @@ for package in "${packages[@]}"; do
   *) [ -n "${installed[$package:$native]:-}" ] || [ -n "${installed[$package:all]:-}" ] ;;
   esac || missing+=("$package")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  # musl for arm64 comes from the arm64 half of the archive.
-  if [[ " ${missing[*]}" == *:arm64* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    "${sudo[@]}" dpkg --add-architecture arm64
-  fi
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+[ ${#missing[@]} -eq 0 ] || install "${missing[@]}"
 if [ "$mode" = test ]; then
   for tools in test/release/ecosystems/registry test/release/ecosystems/managers test/release/sbom; do
     test/release/test-tools.sh "$tools" >/dev/null

@@ -2,6 +2,10 @@
 # SPDX-License-Identifier: MIT
 """The release tooling's one entry point.
   version                      prints az's version
+  targets FIELD...             prints the table of targets, a line a row:
+                               its FIELDs (name, toolchain, presets,
+                               packages, ...), lists joined by commas and
+                               an empty one as -
   notices MAP OUTPUT_DIR       writes NOTICES and the .deb's copyright file
                                for the program linked with MAP, as the
                                release makes them (to read them)
@@ -20,6 +24,7 @@ from . import linkmap
 from . import notices
 from . import project
 from . import release
+from . import targets
 
 # What stops a command with its message, rather than a traceback.
 FAILURES = (release.ReleaseError, components.NoticeError, debian.DebianError,
@@ -33,11 +38,21 @@ def write_notices(arguments):
     (arguments.output_dir / "copyright").write_text(notices.debian_copyright(linked), encoding="utf-8")
 
 
+def print_targets(arguments):
+    for target in targets.TARGETS:
+        values = [getattr(target, field) for field in arguments.fields]
+        print(" ".join(",".join(value) if isinstance(value, tuple) else value or "-" for value in values))
+
+
 def parser():
     result = argparse.ArgumentParser(prog="release", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = result.add_subparsers(dest="command", required=True)
     commands.add_parser("version").set_defaults(run=lambda arguments: print(project.version()))
+    command = commands.add_parser("targets")
+    command.add_argument("fields", nargs="+", choices=["name", "system", "processor", "toolchain", "presets",
+                                                        "packages", "emulator", "program_name", "cpack_system"])
+    command.set_defaults(run=print_targets)
     command = commands.add_parser("notices")
     command.add_argument("map", type=pathlib.Path)
     command.add_argument("output_dir", type=pathlib.Path)

@@ -45,17 +45,21 @@ class Component:
     holders: tuple        # the copyright holders of those objects, as the copyright file names them
     quotes: tuple         # what the notices quote of the copyright file
     cpu_holders: tuple = ()  # (CPU, holder): a holder of the objects of that CPU alone
+    cpu_licenses: tuple = ()  # (CPU, license): a license of the objects of that CPU alone
 
 
 COMPONENTS = (
     Component("musl's start files",
-              ("*-linux-musl/crt1.o", "*-linux-musl/Scrt1.o", "*-linux-musl/rcrt1.o", "*-linux-musl/crti.o",
-               "*-linux-musl/crtn.o"),
+              tuple(f"*-linux-musl{abi}/{name}" for abi in ("", "eabi")
+                    for name in ("crt1.o", "Scrt1.o", "rcrt1.o", "crti.o", "crtn.o")),
               ("public-domain",), ("2005-2014 Rich Felker <dalias@aerifal.cx>",), (WHOLE,)),
-    Component("musl's C library", ("*-linux-musl/libc.a(*)",), ("MIT",),
+    Component("musl's C library", ("*-linux-musl/libc.a(*)", "*-linux-musleabi/libc.a(*)"), ("MIT",),
               ("2005-2020 Rich Felker <dalias@aerifal.cx>", "2005-2020 Many other contributors"), (WHOLE,),
-              # musl's string functions for arm64 are Arm Limited's; its thread pointer on x86-64 Nicholas J. Kain's.
-              cpu_holders=(("aarch64", "2012-2018 Arm Limited."), ("x86_64", "2011-2012 Nicholas J. Kain"))),
+              # musl's string functions for arm64 are Arm Limited's; its thread pointer on x86-64 Nicholas J. Kain's;
+              # its memcpy for 32-bit Arm The Android Open Source Project's, under another license.
+              cpu_holders=(("aarch64", "2012-2018 Arm Limited."), ("x86_64", "2011-2012 Nicholas J. Kain"),
+                           ("arm", "2008 The Android Open Source Project")),
+              cpu_licenses=(("arm", "BSD-2-clause"),)),
     # GCC's copyright file is free text: its copyright statement, the list of the runtime libraries under the
     # exception, and the exception.
     Component("GCC's runtime library (libgcc, crtbegin and crtend)",
@@ -88,6 +92,7 @@ SPDX = {
     "public-domain": "LicenseRef-public-domain",
     "GPL-3+ with GCC-exception-3.1": "GPL-3.0-or-later WITH GCC-exception-3.1",
     "ZPL-2.1": "ZPL-2.1",
+    "BSD-2-clause": "BSD-2-Clause",
 }
 
 
@@ -109,10 +114,7 @@ class Linked:
     objects: list         # as archive(member) or file name
     quoted: str           # what is quoted of the package's copyright file
     holders: list
-
-    @property
-    def licenses(self):
-        return list(self.component.licenses)
+    licenses: list
 
 
 def _begins(paragraph, words):
@@ -145,7 +147,7 @@ def _display_name(obj):
 
 def _cpu(objects):
     """The CPU of the objects, from the folder of their target triplet."""
-    match = re.search(r"/(x86_64|aarch64)-(?:linux|w64)-", " ".join(objects))
+    match = re.search(r"/([a-z0-9_]+)-(?:linux|w64)-", " ".join(objects))
     return match.group(1) if match else ""
 
 
@@ -179,9 +181,15 @@ def resolve(objects, packages_of=None):
         text = path.read_text(encoding="utf-8")
         quoted = "\n\n".join(quote(text, selector, path) for selector in component.quotes)
         holders = list(component.holders) + [holder for cpu, holder in component.cpu_holders if cpu == _cpu(paths)]
+        cpu_licenses = [name for cpu, name in component.cpu_licenses if cpu == _cpu(paths)]
         for holder in holders:
             if holder not in quoted:
                 raise NoticeError(f"{path}: what the notices quote of it does not name {holder!r}, a holder of "
                                   f"{component.name}")
-        result.append(Linked(component, package, sorted({_display_name(p) for p in paths}), quoted, holders))
+        for name in cpu_licenses:
+            if f"License: {name}" not in quoted:
+                raise NoticeError(f"{path}: what the notices quote of it does not hold the license {name!r} of "
+                                  f"{component.name}")
+        result.append(Linked(component, package, sorted({_display_name(p) for p in paths}), quoted, holders,
+                             list(component.licenses) + cpu_licenses))
     return result

@@ -12,31 +12,26 @@ install script: pnpm refuses to add a package whose scripts were not
 approved. The platform packages are unplugged under yarn's PnP
 (preferUnplugged), so that the program is a file that can be started."""
 import json
+import textwrap
 
 from . import archives
 from . import project
+from . import targets
 
 LAUNCHER = project.ROOT / "release/npm"  # the launcher, az
 
 NAME = "az-stand-in"
-PLATFORMS = {
-    # release target: (npm's os, npm's cpus, the program's name in the package)
-    "linux-x86_64": ("linux", ["x64"], "az"),
-    "linux-aarch64": ("linux", ["arm64"], "az"),
-    # Windows 11 on arm64 runs x64 programs.
-    "windows-x86_64": ("win32", ["x64", "arm64"], "az.exe"),
-    "macos-arm64": ("darwin", ["arm64"], "az"),
-    "macos-x86_64": ("darwin", ["x64"], "az"),
-}
+# release target: (npm's os, npm's cpus, the program's name in the package)
+PLATFORMS = {target.name: (target.npm["os"], target.npm["cpu"], target.program_name) for target in targets.TARGETS}
 DESCRIPTION = "Offline stand-in for the cloud command-line tool in tests: the native az program"
 
 README = project.channel_readme("npm install --save-dev az-stand-in", """\
 (or `pnpm add -D`, `yarn add -D`) puts `az` in `node_modules/.bin`, which
 the project's scripts and the manager's `exec` find on the `PATH`: a small
 Node.js launcher that starts the native program of the one of
-az-stand-in-linux-x64, az-stand-in-linux-arm64, az-stand-in-win32-x64,
-az-stand-in-darwin-arm64 and az-stand-in-darwin-x64 that fits the machine.
-Where none fits, `az` says so in one line on standard error and exits with 1.""")
+{} that fits the machine.
+Where none fits, `az` says so in one line on standard error and exits with 1.""").format(
+    textwrap.fill(", ".join(f"{NAME}-{t.npm['os']}-{t.npm['cpu'][0]}" for t in targets.TARGETS), 75))
 
 
 def platform_name(target):

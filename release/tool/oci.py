@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """az's container image as an OCI archive: an image layout in one tar, with
-an index for linux/amd64 and linux/arm64. Each image is FROM scratch with
+an index of the platforms of the table of targets' Linux rows. Each image is FROM scratch with
 one layer: /usr/bin/az of that CPU, and in /usr/share/doc/az its LICENSE,
 NOTICES and the release's bill of materials, az.cdx.json, where scanners
 that read an image's files find it (a static az holds nothing they could
@@ -12,15 +12,16 @@ Docker's short name az:VERSION stands for: the index's entry carries it
 for containerd's importer (and so for Docker's containerd image store) and
 for podman; beside the layout, manifest.json, the index of Docker's own
 archive format, which docker load reads with Docker's classic image store,
-names the amd64 image az:VERSION (and az:VERSION-amd64) and the arm64 one
-az:VERSION-arm64, since that format has no index of platforms.
+names the amd64 image az:VERSION (and az:VERSION-amd64) and each other one
+az:VERSION-TAG (az:VERSION-arm64, az:VERSION-armv6), since that format has
+no index of platforms.
 
 The layout is written here rather than by an engine (podman, buildah,
 umoci): an engine needs container storage and, for podman and buildah,
 root or user namespaces on the machine that makes the release, and records
 its own version, build history and host in the image. Written here, every
 byte of the image follows from az's files, the release's time and the
-commit, and the arm64 image needs no emulator."""
+commit, and no image needs an emulator."""
 import dataclasses
 import hashlib
 import json
@@ -34,6 +35,7 @@ from . import project
 class Platform:
     architecture: str
     variant: str
+    tag: str                  # the name's suffix in Docker's classic image store: az:VERSION-TAG
     az: bytes
     notices: bytes
 
@@ -46,10 +48,10 @@ def image_name(version):
     return f"docker.io/library/{project.NAME}:{version}"
 
 
-def docker_tags(version, architecture):
-    """The names that Docker's classic image store gives the image of a CPU."""
-    tags = [f"{project.NAME}:{version}-{architecture}"]
-    return ([f"{project.NAME}:{version}"] if architecture == "amd64" else []) + tags
+def docker_tags(version, tag):
+    """The names that Docker's classic image store gives the image of a platform."""
+    tags = [f"{project.NAME}:{version}-{tag}"]
+    return ([f"{project.NAME}:{version}"] if tag == "amd64" else []) + tags
 
 
 def image_archive(platforms, license_text, sbom, version, epoch, revision):
@@ -89,7 +91,7 @@ def image_archive(platforms, license_text, sbom, version, epoch, revision):
         descriptors.append({"mediaType": "application/vnd.oci.image.manifest.v1+json", "digest": manifest,
                             "size": manifest_size, "platform": os_platform})
         docker.append({"Config": "blobs/sha256/" + config.split(":")[1],
-                       "RepoTags": docker_tags(version, platform.architecture),
+                       "RepoTags": docker_tags(version, platform.tag),
                        "Layers": ["blobs/sha256/" + layer.split(":")[1]]})
     index, index_size = blob(_json({"schemaVersion": 2, "mediaType": "application/vnd.oci.image.index.v1+json",
                                     "manifests": descriptors, "annotations": annotations}))

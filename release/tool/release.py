@@ -24,6 +24,7 @@ from . import npm
 from . import oci
 from . import project
 from . import sbom
+from . import targets
 from . import wheel
 
 SBOM_NAME = "az-{version}.cdx.json"
@@ -36,7 +37,7 @@ class ReleaseError(Exception):
 @dataclasses.dataclass
 class Build:
     folder: pathlib.Path
-    target: str               # linux-x86_64, linux-aarch64, windows-x86_64, macos-arm64, macos-x86_64
+    target: str               # a row of the table of targets: linux-x86_64, windows-x86_64, ...
     linked: list
     notices: bytes            # NOTICES
 
@@ -67,6 +68,9 @@ def load_build(folder):
         raise ReleaseError(f"{folder} holds no {link_map.relative_to(folder)}: the linker's map names what the "
                            "notices cover")
     target = _cpack_setting(folder, "CPACK_SYSTEM_NAME", '[^"]+').lower()
+    if target not in targets.BY_NAME:
+        raise ReleaseError(f"{folder} is a build for {target}, which the table of targets ({targets.TABLE.name}) has "
+                           "no row for")
     linked = components.resolve(linkmap.linked_objects(link_map))
     return Build(folder, target, linked, notices.notices_text(linked, project.version()).encode("utf-8"))
 
@@ -117,7 +121,7 @@ def _control(text, fields):
     return "\n".join(lines) + "\n"
 
 
-def repack_deb(package, destination, epoch, build):
+def repack_deb(package, destination, epoch, build, architecture):
     with tempfile.TemporaryDirectory() as work:
         root = pathlib.Path(work, "root")
         subprocess.run(["dpkg-deb", "-R", str(package), str(root)], check=True)
@@ -134,7 +138,8 @@ def repack_deb(package, destination, epoch, build):
         (root / copyright_name).write_bytes(copyright_data)
         control = root / "DEBIAN/control"
         control.write_text(_control(control.read_text(encoding="utf-8"), {
-            "Installed-Size": str(_installed_size(root)), "Static-Built-Using": static_built_using(build.linked)}),
+            "Architecture": architecture, "Installed-Size": str(_installed_size(root)),
+            "Static-Built-Using": static_built_using(build.linked)}),
             encoding="utf-8")
         for folder, folders, files in os.walk(root):
             for name in folders + files:
@@ -144,15 +149,31 @@ def repack_deb(package, destination, epoch, build):
                        stdout=subprocess.DEVNULL, env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
 
 
-def repack(package, destination, epoch, build):
+def deb_names(package, architectures):
+    """The .debs that a build's .deb becomes: one for each Debian architecture of its target, its first
+    that of CPack's."""
+    stem = package.name[:-len(f"_{architectures[0]}.deb")]
+    if not package.name.endswith(f"_{architectures[0]}.deb"):
+        raise ReleaseError(f"{package.name} is not named for {architectures[0]}, its target's architecture")
+    return [(f"{stem}_{architecture}.deb", architecture) for architecture in architectures]
+
+
+def repack(package, dist, epoch, build):
+    """The packages made of one of the build's packages, each in dist."""
     if package.name.endswith(".deb"):
-        repack_deb(package, destination, epoch, build)
-    elif package.name.endswith(".tar.gz"):
+        made = []
+        for name, architecture in deb_names(package, targets.BY_NAME[build.target].debian):
+            repack_deb(package, dist / name, epoch, build, architecture)
+            made.append(dist / name)
+        return made
+    destination = dist / package.name
+    if package.name.endswith(".tar.gz"):
         archives.write_tar_gz(destination, with_notices(archives.read_tar_gz(package), build.notices), epoch)
     elif package.name.endswith(".zip"):
         archives.write_zip(destination, with_notices(archives.read_zip(package), build.notices), epoch)
     else:
         raise ReleaseError(f"{package} is no package the release knows")
+    return [destination]
 
 
 # Where each kind of artefact holds its az.
@@ -201,8 +222,7 @@ def make(dist, build_folders, revision):
     for build in builds:
         made = []
         for package in build.packages:
-            repack(package, dist / package.name, epoch, build)
-            made.append(dist / package.name)
+            made += repack(package, dist, epoch, build)
         if not made:
             raise ReleaseError(f"no package was made for {build.target}")
         programs.append(sbom.Program(build.target, program_of(made), build.linked, [p.name for p in made]))
@@ -211,7 +231,7 @@ def make(dist, build_folders, revision):
         notices_text = build.notices
         wheels = [(wheel.file_name(version, tags),
                    wheel.wheel(version, build.target, tags, program.data, license_text, notices_text, epoch))
-                  for tags in wheel.PLATFORMS[build.target]]
+                  for tags in targets.BY_NAME[build.target].wheel]
         for name, data in (*wheels, (npm.tarball_name(npm.platform_name(build.target), version),
                                      npm.platform_package(version, build.target, program.data, license_text,
                                                           notices_text, epoch))):
@@ -225,12 +245,14 @@ def make(dist, build_folders, revision):
     (dist / SBOM_NAME.format(version=version)).write_bytes(document)
 
     platforms = []
-    for architecture, variant, target in (("amd64", "", "linux-x86_64"), ("arm64", "v8", "linux-aarch64")):
-        build = next((b for b in builds if b.target == target), None)
-        program = next((p for p in programs if p.target == target), None)
+    for target in targets.LINUX:
+        build = next((b for b in builds if b.target == target.name), None)
+        program = next((p for p in programs if p.target == target.name), None)
         if build is None or program is None:
-            raise ReleaseError(f"the container image needs the {target} build")
-        platforms.append(oci.Platform(architecture, variant, program.data, build.notices))
+            raise ReleaseError(f"the container image needs the {target.name} build")
+        platforms += [oci.Platform(platform["architecture"], platform["variant"], platform["tag"], program.data,
+                                   build.notices)
+                      for platform in target.oci]
     image = oci.image_archive(platforms, (project.ROOT / "LICENSE").read_bytes(), document, version, epoch,
                               revision)
     (dist / f"az-{version}-oci.tar").write_bytes(image)

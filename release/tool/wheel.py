@@ -10,7 +10,7 @@ The Linux az is static and needs no C library of the machine, so each Linux
 wheel carries the manylinux tags of every glibc from the oldest that pip
 names for its CPU (manylinux1, glibc 2.5, on x86-64, which pip before 19.3
 and tools that ask for manylinux1 or manylinux2010 know; manylinux2014,
-glibc 2.17, on arm64), under both their names, and musllinux_1_1 (musl 1.1
+glibc 2.17, on the other CPUs), under both their names, and musllinux_1_1 (musl 1.1
 or later): pip takes it on glibc and on musl systems alike. The Windows
 x86-64 az also comes as a win_arm64 wheel: Windows 11 on arm64 runs x64
 programs."""
@@ -19,20 +19,11 @@ import hashlib
 
 from . import archives
 from . import project
+from . import targets
 
 NAME = "az-stand-in"
 DISTRIBUTION = NAME.replace("-", "_")
 SUMMARY = "Offline stand-in for the cloud command-line tool in tests: the native az program"
-# A target's wheels, each with its platform tags.
-PLATFORMS = {
-    "linux-x86_64": [("manylinux_2_5_x86_64", "manylinux1_x86_64", "manylinux_2_12_x86_64", "manylinux2010_x86_64",
-                      "manylinux_2_17_x86_64", "manylinux2014_x86_64", "musllinux_1_1_x86_64")],
-    "linux-aarch64": [("manylinux_2_17_aarch64", "manylinux2014_aarch64", "musllinux_1_1_aarch64")],
-    "windows-x86_64": [("win_amd64",), ("win_arm64",)],
-    # Each macOS az runs from its deployment target on.
-    "macos-arm64": [("macosx_11_0_arm64",)],
-    "macos-x86_64": [("macosx_10_14_x86_64",)],
-}
 
 DESCRIPTION = project.channel_readme("pip install az-stand-in", """\
 puts `az` in the virtual environment's `bin/` (`Scripts\\` on Windows): the
@@ -50,7 +41,7 @@ def _record_hash(data):
 def wheel(version, target, tags, program, license_text, notices_text, epoch):
     """The wheel's bytes, with the platform tags, for the program of the target."""
     dist_info = f"{DISTRIBUTION}-{version}.dist-info"
-    script = f"{DISTRIBUTION}-{version}.data/scripts/{'az.exe' if target.startswith('windows') else 'az'}"
+    script = f"{DISTRIBUTION}-{version}.data/scripts/{targets.BY_NAME[target].program_name}"
     metadata = "\n".join([
         "Metadata-Version: 2.1", f"Name: {NAME}", f"Version: {version}", f"Summary: {SUMMARY}",
         f"Author: {project.AUTHORS}", f"Author-email: {project.AUTHORS} <{project.CONTACT}>",

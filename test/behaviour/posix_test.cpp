@@ -91,21 +91,6 @@ std::regex execve_of_az()
 	return std::regex("^execve\\(\"" + std::regex_replace(az_path(), special, "\\$&") + "\", .*\\) = 0$");
 }
 
-// The calls of a static musl az before main: strace sees the execve of az
-// itself (the emulator does not); musl then sets the thread pointer, which
-// on x86-64 is a system call and on aarch64 a register, and its thread id
-// address. AZ_TARGET_PROCESSOR is the CPU that az is built for.
-std::vector<std::regex> static_start_up()
-{
-	std::vector<std::regex> calls;
-	if (!emulated())
-		calls.push_back(execve_of_az());
-	if (std::string(AZ_TARGET_PROCESSOR) == "x86_64")
-		calls.emplace_back("^arch_prctl\\(ARCH_SET_FS, 0x[0-9a-f]+\\) += 0$");
-	calls.emplace_back("^set_tid_address\\([^)]*\\) += [0-9]+$");
-	return calls;
-}
-
 // The names of a comma-separated list of calls.
 std::vector<std::string> call_names(const std::string &list)
 {
@@ -116,6 +101,25 @@ std::vector<std::string> call_names(const std::string &list)
 		start = comma + 1;
 	}
 	return names;
+}
+
+// The calls of a static musl az before main: strace sees the execve of az
+// itself (the emulator does not); musl then sets the thread pointer (a
+// system call on x86-64, i386 and 32-bit Arm, a register elsewhere) and its
+// thread id address: AZ_START_UP_CALLS, from the table of targets. qemu
+// handles 32-bit Arm's own call, set_tls, without tracing it.
+std::vector<std::regex> static_start_up()
+{
+	std::vector<std::regex> calls;
+	if (!emulated())
+		calls.push_back(execve_of_az());
+	for (const std::string &name : call_names(AZ_START_UP_CALLS)) {
+		if (name == "arch_prctl")
+			calls.emplace_back("^arch_prctl\\(ARCH_SET_FS, 0x[0-9a-f]+\\) += 0$");
+		else if (!(emulated() && name == "set_tls"))
+			calls.emplace_back("^" + name + "\\([^)]*\\) += [0-9]+$");
+	}
+	return calls;
 }
 
 // az's own calls after its start-up, for an answer of the given size (0 for

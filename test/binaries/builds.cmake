@@ -81,20 +81,19 @@ if(WIN32 AND AZ_STATIC)
       -P ${CMAKE_CURRENT_LIST_DIR}/check_imports.cmake)
 endif()
 
-# A static Linux az has no program interpreter and no dynamic section. arm64
-# kernels with 64 KB pages are common on servers: the arm64 az keeps the
-# linker's default alignment for them.
+# A static Linux az has no program interpreter and no dynamic section, and
+# is for the ELF machine of its row in the table of targets, its LOAD
+# segments aligned to the pages of that CPU's kernels (64 KB pages are
+# common on arm64 and POWER servers, and a program aligned for 4 KB pages
+# does not start there).
 if(NOT WIN32 AND AZ_STATIC AND NOT AZ_SANITIZE)
   find_program(AZ_READELF NAMES ${CMAKE_READELF} readelf)
   az_require_for_tests(AZ_READELF readelf binutils)
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-    set(elf_shape -DMACHINE=AArch64 -DALIGN=0x10000)
-  elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-    set(elf_shape "-DMACHINE=Advanced Micro Devices X86-64")
-  endif()
+  az_target_field(machine "The check of the ELF file" elf machine)
+  az_target_field(align "The check of the ELF file" elf align)
   add_test(NAME az_is_a_static_executable
-    COMMAND ${CMAKE_COMMAND} -DREADELF=${AZ_READELF} -DPROGRAM=$<TARGET_FILE:az> ${elf_shape}
-      -P ${CMAKE_CURRENT_LIST_DIR}/check_elf.cmake)
+    COMMAND ${CMAKE_COMMAND} -DREADELF=${AZ_READELF} -DPROGRAM=$<TARGET_FILE:az> -DMACHINE=${machine}
+      -DALIGN=${align} -P ${CMAKE_CURRENT_LIST_DIR}/check_elf.cmake)
 endif()
 
 # What the linker's map shows of a musl build: its C library and start files

@@ -1,12 +1,30 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 # Fails unless the program is a static ELF executable (no program interpreter,
-# no dynamic section) for the machine named, and, where ALIGN is given, every
-# LOAD segment is aligned to that page size.
-# Usage: cmake -DREADELF=readelf -DPROGRAM=az [-DMACHINE=AArch64] [-DALIGN=0x10000] -P check_elf.cmake
+# no dynamic section) whose header names the ELF machine MACHINE (a number:
+# 62 for x86-64, 183 for arm64), and every LOAD segment is aligned to ALIGN
+# bytes. Both are required: a check without them would check nothing.
+# Usage: cmake -DREADELF=readelf -DPROGRAM=az -DMACHINE=62 -DALIGN=4096 -P check_elf.cmake
+if(NOT MACHINE MATCHES "^[0-9]+$" OR NOT ALIGN MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "check_elf.cmake needs MACHINE and ALIGN as numbers, not \"${MACHINE}\" and \"${ALIGN}\"")
+endif()
+# e_machine, in the byte order that EI_DATA names (1 little-endian, 2 big-endian).
+file(READ ${PROGRAM} header HEX LIMIT 20)
+string(SUBSTRING "${header}" 0 8 magic)
+string(SUBSTRING "${header}" 10 2 byte_order)
+string(SUBSTRING "${header}" 36 2 first)
+string(SUBSTRING "${header}" 38 2 second)
+if(NOT magic STREQUAL "7f454c46")
+  message(FATAL_ERROR "${PROGRAM} is no ELF file")
+endif()
+if(byte_order STREQUAL "02")
+  math(EXPR machine "0x${first}${second}")
+else()
+  math(EXPR machine "0x${second}${first}")
+endif()
 execute_process(COMMAND ${READELF} -hlW ${PROGRAM} OUTPUT_VARIABLE elf COMMAND_ERROR_IS_FATAL ANY)
-if(NOT elf MATCHES "Type: +EXEC" OR (DEFINED MACHINE AND NOT elf MATCHES "Machine: +${MACHINE}\n"))
-  message(FATAL_ERROR "${PROGRAM} is not an executable for ${MACHINE}:\n${elf}")
+if(NOT elf MATCHES "Type: +EXEC" OR NOT machine EQUAL MACHINE)
+  message(FATAL_ERROR "${PROGRAM} is not an executable for ELF machine ${MACHINE} (its header names ${machine}):\n${elf}")
 endif()
 if(elf MATCHES "INTERP|DYNAMIC")
   message(FATAL_ERROR "${PROGRAM} is linked dynamically:\n${elf}")
@@ -15,11 +33,13 @@ string(REGEX MATCHALL "\n +LOAD [^\n]+" loads "${elf}")
 if(NOT loads)
   message(FATAL_ERROR "${PROGRAM} has no LOAD segment")
 endif()
-if(DEFINED ALIGN)
-  foreach(load IN LISTS loads)
-    if(NOT load MATCHES " ${ALIGN}$")
-      message(FATAL_ERROR "a LOAD segment of ${PROGRAM} is not aligned to ${ALIGN}:${load}")
-    endif()
-  endforeach()
-endif()
-message(STATUS "${PROGRAM}: static ${MACHINE} executable ${ALIGN}")
+foreach(load IN LISTS loads)
+  if(NOT load MATCHES " (0x[0-9a-f]+)$")
+    message(FATAL_ERROR "a LOAD segment of ${PROGRAM} shows no alignment:${load}")
+  endif()
+  math(EXPR alignment "${CMAKE_MATCH_1}")
+  if(NOT alignment EQUAL ALIGN)
+    message(FATAL_ERROR "a LOAD segment of ${PROGRAM} is aligned to ${alignment} bytes, not ${ALIGN}:${load}")
+  endif()
+endforeach()
+message(STATUS "${PROGRAM}: static executable for ELF machine ${MACHINE}, aligned to ${ALIGN} bytes")

@@ -25,7 +25,7 @@ if(APPLE)
     -DAZ_LOADER_SCRIPT=${CMAKE_CURRENT_LIST_DIR}/macho_run.py)
   set(suite_program ${suite_build}/az_emulated_tests)
 else()
-  set(runner -DAZ_EMULATOR=${AZ_QEMU} -DAZ_TARGET_PROCESSOR=${CMAKE_SYSTEM_PROCESSOR}
+  set(runner -DAZ_EMULATOR=${AZ_QEMU} -DAZ_START_UP_CALLS=${start_up_calls}
     -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$<TARGET_FILE_DIR:az>)
   set(suite_program $<TARGET_FILE_DIR:az>/az_emulated_tests)
 endif()

@@ -1,32 +1,38 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """What the checks of a made release share: the sources' root, dist/, the
-version, the bytes that `az version` prints, and a run of an az of either
-Linux CPU here (an arm64 one under qemu's user-mode emulator, with its own
-name as word 0)."""
+version, the bytes that `az version` prints, and a run of an az of any
+Linux CPU of the table of targets here (one of another CPU under the
+emulator that its row names, with its own name as word 0)."""
 import pathlib
 import subprocess
 
 import pytest
 
 from release.tool import project
+from release.tool import targets
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 VERSION_DOCUMENT = ROOT / "test/documents/version.json"
 
 
-def is_arm64(program):
-    """An ELF program for arm64 (machine 0xb7), which runs here only under the emulator."""
+def linux_target(program):
+    """The Linux target of the table whose ELF machine the program's header names, or None."""
     with open(program, "rb") as file:
         header = file.read(20)
-    return header[:4] == b"\x7fELF" and header[18:20] == b"\xb7\x00"
+    if header[:4] != b"\x7fELF":
+        return None
+    return targets.by_elf_machine(int.from_bytes(header[18:20], "big" if header[5] == 2 else "little"))
 
 
 def run_az(program, *words):
     """Runs an az as a caller does, with standard input closed; returns the completed process, its output as bytes."""
     command = [str(program), *words]
-    if is_arm64(program):
-        command = ["qemu-aarch64-static", "-0", "az", *command]
+    target = linux_target(program)
+    if target is None:
+        pytest.fail(f"{program} is an ELF program of no Linux target of the table")
+    if target.emulator:
+        command = [target.emulator, "-0", "az", *command]
     return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
 

@@ -14,6 +14,7 @@ from release.tool import oci
 from release.tool import project
 from release.tool import release
 from release.tool import sbom
+from release.tool import targets
 
 
 class CheckError(Exception):
@@ -77,8 +78,10 @@ def check_sbom(document_path, build_folders):
 def check_image(archive_path, epoch):
     """Every entry of the archive and of each layer is owned by 0:0 with no
     names, has the release's time and the mode of its kind; the index lists
-    linux/amd64 and linux/arm64/v8, and each config says the same platform;
-    manifest.json names the amd64 image; the reference names are full."""
+    the platforms of the Linux targets of the table (linux/amd64,
+    linux/arm64/v8, linux/arm/v7, ...), and each config says the same
+    platform; manifest.json names each image by its tag, the amd64 one also
+    without; the reference names are full."""
     def headers(tar, where):
         for member in tar.getmembers():
             wanted = 0o755 if member.isdir() or member.name == "usr/bin/az" else 0o644
@@ -120,15 +123,17 @@ def check_image(archive_path, epoch):
                 with tarfile.open(fileobj=io.BytesIO(blob(layer["digest"])), mode="r:gz") as layer_tar:
                     headers(layer_tar, f"{archive_path}: the layer of {name}")
             platforms[name] = (manifest["config"]["digest"], [layer["digest"] for layer in manifest["layers"]])
-        if sorted(platforms) != ["linux/amd64", "linux/arm64/v8"]:
-            raise CheckError(f"{archive_path}: the index lists {sorted(platforms)}")
+        wanted = {"/".join(filter(None, ("linux", platform["architecture"], platform["variant"]))): platform["tag"]
+                  for target in targets.LINUX for platform in target.oci}
+        if sorted(platforms) != sorted(wanted):
+            raise CheckError(f"{archive_path}: the index lists {sorted(platforms)}, not {sorted(wanted)}")
         docker = json.loads(read("manifest.json"))
         expected = [{"Config": "blobs/sha256/" + platforms[name][0].split(":")[1],
-                     "RepoTags": oci.docker_tags(version, architecture),
+                     "RepoTags": oci.docker_tags(version, tag),
                      "Layers": ["blobs/sha256/" + layer.split(":")[1] for layer in platforms[name][1]]}
-                    for architecture, name in (("amd64", "linux/amd64"), ("arm64", "linux/arm64/v8"))]
+                    for name, tag in wanted.items()]
         if docker != expected:
             raise CheckError(f"{archive_path}: manifest.json is {docker}, not {expected}")
     return f"{archive_path}: owner 0:0, modes and times right in the archive and each layer; " \
-           f"linux/amd64 and linux/arm64/v8; named {oci.image_name(version)} for containerd and podman; " \
+           f"{', '.join(wanted)}; named {oci.image_name(version)} for containerd and podman; " \
            "manifest.json names each CPU's image for Docker's classic store"

@@ -35,6 +35,7 @@ import urllib.request
 import pytest
 
 from conftest import ROOT, npm_tools, run_az, stop
+from release.tool import targets
 
 WORK = ROOT / "build/ecosystems-check"
 ECOSYSTEMS = ROOT / "test/release/ecosystems"
@@ -51,7 +52,12 @@ PLATFORMS = {
     "win_amd64": "win_amd64", "win_arm64": "win_arm64", "macosx_11_0_arm64": "macosx_11_0_arm64",
     "macosx_14_0_arm64": "macosx_11_0_arm64", "macosx_10_14_x86_64": "macosx_10_14_x86_64",
     "macosx_13_0_x86_64": "macosx_10_14_x86_64", "macosx_10_13_x86_64": None, "win32": None,
-    "linux_x86_64": None, "musllinux_1_1_armv7l": None,
+    "linux_x86_64": None,
+    "manylinux2014_armv7l": "armv7l", "musllinux_1_1_armv7l": "armv7l", "musllinux_1_1_armv6l": "armv7l",
+    "manylinux2014_armv6l": None, "manylinux2014_i686": "i686", "manylinux1_i686": "i686",
+    "musllinux_1_1_i686": "i686", "manylinux2014_ppc64le": "ppc64le", "musllinux_1_1_ppc64le": "ppc64le",
+    "manylinux2014_s390x": "s390x", "musllinux_1_1_s390x": "s390x", "manylinux2014_ppc64": None,
+    "musllinux_1_1_riscv64": None,
 }
 
 # The words that the project's test script starts az with, each a case of its own there.
@@ -95,8 +101,9 @@ def test_the_release_az_answers_the_version_document(release_az, version_output)
         "the release's az version is not the version document"
 
 
-def test_dist_holds_six_wheels(wheels):
-    assert len(wheels) == 6, f"dist/ holds {len(wheels)} wheels, not 6"
+def test_dist_holds_a_wheel_for_each_platform_of_the_table_of_targets(wheels):
+    count = sum(len(target.wheel) for target in targets.TARGETS)
+    assert len(wheels) == count, f"dist/ holds {len(wheels)} wheels, not {count}"
 
 
 def test_twine_check_passes(wheels):

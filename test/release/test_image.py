@@ -35,6 +35,7 @@ import pytest
 import dist_checks
 from conftest import ROOT, run_az, stop
 from release.tool import release
+from release.tool import targets
 
 QUERIES = ["version", "account show", "account get-access-token", "version --output tsv --query x",
            "account show -o none --subscription y", "account get-access-token --resource z --help"]
@@ -53,7 +54,10 @@ RUNS = [
     Run("job", "job_image", ("--network", "none")),
     Run("registry", "pulled", ("--network", "none")),
 ]
-ARCHITECTURES = ["amd64", "arm64"]
+# Each image of the index by Docker's tag of it (amd64, arm64, armv6, ...): its platform and its Linux target.
+PLATFORMS = {platform["tag"]: (platform["architecture"], platform["variant"], target)
+             for target in targets.LINUX for platform in target.oci}
+ARCHITECTURES = list(PLATFORMS)
 LAYER_FILES = ["usr/", "usr/bin/", "usr/bin/az", "usr/share/", "usr/share/doc/", "usr/share/doc/az/",
                "usr/share/doc/az/LICENSE", "usr/share/doc/az/NOTICES", "usr/share/doc/az/az.cdx.json"]
 USER = "65534:65534"
@@ -97,11 +101,11 @@ def work():
 def releases(dist, version, work):
     """The release's own az of each CPU, whose answers the image's must be."""
     folders = {}
-    for architecture, system in (("amd64", "x86_64"), ("arm64", "aarch64")):
-        folders[architecture] = work / f"release-{architecture}"
-        folders[architecture].mkdir()
-        ran(["tar", "-C", folders[architecture], "--strip-components=1", "-xzf",
-             dist / f"az-{version}-Linux-{system}.tar.gz"])
+    for tag, (_, _, target) in PLATFORMS.items():
+        folders[tag] = work / f"release-{tag}"
+        folders[tag].mkdir()
+        ran(["tar", "-C", folders[tag], "--strip-components=1", "-xzf",
+             dist / f"az-{version}-Linux-{target.processor}.tar.gz"])
     return folders
 
 
@@ -255,8 +259,9 @@ def images(layout, index, work):
 
     def image_of(architecture):
         if architecture not in made:
+            wanted = PLATFORMS[architecture][:2]
             digests = [descriptor["digest"] for descriptor in index["manifests"]
-                       if descriptor["platform"]["architecture"] == architecture]
+                       if (descriptor["platform"]["architecture"], descriptor["platform"].get("variant", "")) == wanted]
             assert len(digests) == 1, f"the index lists {len(digests)} images of {architecture}: {index}"
             manifest_bytes = blob(layout, digests[0])
             manifest = json.loads(manifest_bytes)
@@ -301,9 +306,9 @@ def test_the_registry_holds_the_index_of_the_archive(pushed, index_digest):
     assert pushed == index_digest
 
 
-@pytest.mark.parametrize("suffix, platform", [("", "linux/amd64"), ("-amd64", "linux/amd64"),
-                                              ("-arm64", "linux/arm64")],
-                         ids=["az:VERSION", "az:VERSION-amd64", "az:VERSION-arm64"])
+@pytest.mark.parametrize("suffix, platform", [("", "linux/amd64")] + [
+    (f"-{tag}", f"linux/{architecture}") for tag, (architecture, _, _) in PLATFORMS.items()],
+    ids=["az:VERSION"] + [f"az:VERSION-{tag}" for tag in PLATFORMS])
 def test_skopeo_reads_the_archive_as_a_docker_archive(podman, archive, version, suffix, platform):
     assert podman.skopeo("inspect", "--format", "{{.Os}}/{{.Architecture}}",
                          f"docker-archive:{archive}:az:{version}{suffix}") == platform + "\n"
@@ -318,9 +323,11 @@ def test_index_json_names_one_image(layout):
     assert len(manifests) == 1, f"index.json names {len(manifests)} images"
 
 
-def test_the_index_lists_linux_amd64_and_linux_arm64(index):
-    assert sorted(f"{d['platform']['os']}/{d['platform']['architecture']}" for d in index["manifests"]) == \
-        ["linux/amd64", "linux/arm64"], f"the index lists other platforms: {index}"
+def test_the_index_lists_the_platform_of_every_linux_target(index):
+    assert sorted("/".join(filter(None, (d["platform"]["os"], d["platform"]["architecture"],
+                                         d["platform"].get("variant")))) for d in index["manifests"]) == \
+        sorted("/".join(filter(None, ("linux", architecture, variant))) for architecture, variant, _ in
+               PLATFORMS.values()), f"the index lists other platforms: {index}"
 
 
 @pytest.mark.parametrize("architecture", ARCHITECTURES)
@@ -347,7 +354,7 @@ def test_the_config_runs_az_of_its_cpu_as_nobody(images, architecture):
     config = images(architecture).config
     assert [config.get("architecture"), config.get("os"), config["config"].get("User"),
             config["config"].get("Entrypoint"), config["config"].get("Cmd")] == \
-        [architecture, "linux", USER, ["/usr/bin/az"], None]
+        [PLATFORMS[architecture][0], "linux", USER, ["/usr/bin/az"], None]
 
 
 @pytest.mark.parametrize("where", ["config labels", "manifest annotations"])
@@ -379,6 +386,7 @@ def test_the_layer_holds_the_release_files(images, releases, dist, version, arch
         f"{architecture}: /{name} is not {expected}"
 
 
-def test_the_arm64_image_az_answers_under_qemu(images, version_output):
-    answer = run_az(images("arm64").root / "usr/bin/az", "version")
+@pytest.mark.parametrize("architecture", [tag for tag in PLATFORMS if tag != "amd64"])
+def test_each_other_image_az_answers_under_its_emulator(images, version_output, architecture):
+    answer = run_az(images(architecture).root / "usr/bin/az", "version")
     assert (answer.returncode, answer.stdout, answer.stderr) == (0, version_output, b"")

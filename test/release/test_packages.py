@@ -15,7 +15,8 @@ and leaves that one alone. Each Linux .tar.gz holds bin/az, the manual
 page, README, LICENSE and NOTICES; each macOS one too, with an az that
 macOS's loader takes and that answers under the CPU emulator; the .zip
 holds bin/az.exe, README, LICENSE and NOTICES, which name no Debian path.
-The arm64 packages carry the notice of Arm Limited's string functions; the
+The arm64 packages carry the notice of Arm Limited's string functions, the
+32-bit Arm ones that of the Android Open Source Project's memcpy; the
 x86-64 .deb and .tar.gz serve find_package(az) to a CMake project."""
 import gzip
 import json
@@ -26,11 +27,13 @@ import subprocess
 import pytest
 from wheel.wheelfile import WheelFile
 
-from conftest import ROOT, is_arm64, run_az
+from conftest import ROOT, linux_target, run_az
+from release.tool import targets
 
 SIGNING = ROOT / "build/release-signing"
-DEB_CPUS = ("amd64", "arm64")
-LINUX_CPUS = ("x86_64", "aarch64")
+# Each .deb's architecture, and the Linux target of the table whose az it holds.
+DEB_CPUS = {architecture: target.name for target in targets.LINUX for architecture in target.debian}
+LINUX_CPUS = {target.processor: target.name for target in targets.LINUX}
 # Each macOS archive's CPU and the oldest macOS that its az is built for.
 MACOS_TARGETS = {"arm64": "11.0", "x86_64": "10.14"}
 # What the macOS az may import, from the table of the calls az may make.
@@ -46,16 +49,9 @@ def release_files(version):
         *(f"az-{version}-Linux-{cpu}.tar.gz" for cpu in LINUX_CPUS),
         *(f"az-{version}-windows-{cpu}.zip" for cpu in WINDOWS_CPUS),
         *(f"az-{version}-macOS-{cpu}.tar.gz" for cpu in MACOS_TARGETS),
-        wheel + "manylinux_2_5_x86_64.manylinux1_x86_64.manylinux_2_12_x86_64.manylinux2010_x86_64."
-                "manylinux_2_17_x86_64.manylinux2014_x86_64.musllinux_1_1_x86_64.whl",
-        wheel + "manylinux_2_17_aarch64.manylinux2014_aarch64.musllinux_1_1_aarch64.whl",
-        wheel + "win_amd64.whl",
-        wheel + "win_arm64.whl",
-        wheel + "macosx_11_0_arm64.whl",
-        wheel + "macosx_10_14_x86_64.whl",
+        *(wheel + ".".join(tags) + ".whl" for target in targets.TARGETS for tags in target.wheel),
         f"az-stand-in-{version}.tgz",
-        *(f"az-stand-in-{platform}-{version}.tgz"
-          for platform in ("linux-x64", "linux-arm64", "win32-x64", "darwin-arm64", "darwin-x64")),
+        *(f"az-stand-in-{target.npm['os']}-{target.npm['cpu'][0]}-{version}.tgz" for target in targets.TARGETS),
         f"az-{version}-oci.tar",
         f"az-{version}.cdx.json",
         "SHA256SUMS",
@@ -98,14 +94,20 @@ def lacks_lines(path, patterns):
     return [pattern for pattern in patterns if not any(re.fullmatch(pattern, line) for line in lines)]
 
 
-def cpu_notice(arm64):
-    """The notice that an az of the CPU must carry beside its C library's: on arm64, musl's string functions
-    are Arm Limited's."""
-    return r".*2012-2018 Arm Limited\." if arm64 else r".*Rich Felker.*"
+# The notice that an az of the CPU must carry beside its C library's, where its musl holds code of others:
+# on arm64 Arm Limited's string functions, on 32-bit Arm the Android Open Source Project's memcpy, under the
+# BSD-2-clause license.
+CPU_NOTICES = {"linux-aarch64": [r".*2012-2018 Arm Limited\."],
+               "linux-arm": [r".*2008 The Android Open Source Project", r".*License: BSD-2-clause"]}
 
 
-def answers_version(program, arm64, version_output):
-    assert is_arm64(program) == arm64, f"{program} is {'' if is_arm64(program) else 'not '}an arm64 program"
+def cpu_notices(target):
+    return CPU_NOTICES.get(target, [r".*Rich Felker.*"])
+
+
+def answers_version(program, target, version_output):
+    found = linux_target(program)
+    assert found is not None and found.name == target, f"{program} is no program of {target}"
     result = run_az(program, "version")
     assert (result.returncode, result.stdout) == (0, version_output), \
         f"{program} version exited with {result.returncode} and printed:\n{result.stdout.decode(errors='replace')}"
@@ -192,8 +194,7 @@ def test_release_key_is_the_signing_key(downloader_keyring, fingerprint):
     assert fingerprints == [fingerprint], "dist/release-key.asc is not the signing key alone"
 
 
-@pytest.mark.parametrize("platform", ("musllinux_1_1_x86_64", "musllinux_1_1_aarch64", "win_amd64", "win_arm64",
-                                      "macosx_11_0_arm64", "macosx_10_14_x86_64"))
+@pytest.mark.parametrize("platform", [tags[-1] for target in targets.TARGETS for tags in target.wheel])
 def test_wheel_files_match_their_record(dist, version, platform):
     """Debian's wheel library checks each file it reads against RECORD's hash and refuses a file that RECORD
     leaves out, as installers do."""
@@ -214,13 +215,13 @@ def test_dist_holds_no_private_key(dist):
 
 @pytest.fixture(scope="session")
 def lintian(dist, version):
-    # One run for both: each start loads lintian's whole set of checks.
+    # One run for all: each start loads lintian's whole set of checks.
     return subprocess.run(["lintian", "--fail-on", "error,warning",
                            *(dist / f"az_{version}_{cpu}.deb" for cpu in DEB_CPUS)],
                           stdin=subprocess.DEVNULL, capture_output=True, text=True)
 
 
-@pytest.fixture(scope="session", params=DEB_CPUS)
+@pytest.fixture(scope="session", params=list(DEB_CPUS))
 def deb(request, dist, version):
     return dist / f"az_{version}_{request.param}.deb"
 
@@ -232,11 +233,11 @@ def deb_tree(deb, tmp_path_factory):
     return root
 
 
-def deb_is_arm64(deb):
-    return deb.name.endswith("_arm64.deb")
+def deb_target(deb):
+    return DEB_CPUS[deb.name.rsplit("_", 1)[1][:-len(".deb")]]
 
 
-def test_lintian_passes_both_debs(lintian):
+def test_lintian_passes_every_deb(lintian):
     assert lintian.returncode == 0, f"lintian exited with {lintian.returncode}:\n{lintian.stdout}"
 
 
@@ -251,7 +252,7 @@ def test_deb_leaves_usr_bin_az_to_the_alternatives(deb_tree):
 
 
 def test_deb_az_answers_version(deb, deb_tree, version_output):
-    answers_version(deb_tree / "usr/lib/az/bin/az", deb_is_arm64(deb), version_output)
+    answers_version(deb_tree / "usr/lib/az/bin/az", deb_target(deb), version_output)
 
 
 def test_deb_copyright_names_what_az_links(deb, deb_tree):
@@ -261,7 +262,7 @@ def test_deb_copyright_names_what_az_links(deb, deb_tree):
                   "in /usr/share/common-licenses/GPL-3."),
         r" musl's start files, from the Debian package .*",
         r" musl's C library, from the Debian package .*",
-        cpu_notice(deb_is_arm64(deb)),
+        *cpu_notices(deb_target(deb)),
     ]) == []
 
 
@@ -274,7 +275,7 @@ def test_deb_holds_the_cmake_package(deb_tree):
     assert lacks(deb_tree, ["usr/lib/az/cmake/azConfig.cmake", "usr/lib/az/cmake/azConfigVersion.cmake"]) == []
 
 
-# The arm64 az cannot run here, so its package is only seen to hold the package files.
+# find_package runs the package's az, which only this machine's CPU runs without an emulator.
 @pytest.mark.parametrize("deb", ["amd64"], indirect=True)
 def test_deb_serves_find_package(deb_tree, tmp_path):
     finds_package(deb_tree / "usr", "lib/az/cmake", deb_tree / "usr/lib/az/bin/az", tmp_path / "find-package")
@@ -464,8 +465,8 @@ def archive_top(archive, tmp_path_factory):
     return unpack(archive, tmp_path_factory)
 
 
-def archive_is_arm64(archive):
-    return archive.name.endswith("-aarch64.tar.gz")
+def archive_target(archive):
+    return LINUX_CPUS[archive.name.rsplit("-", 1)[1][:-len(".tar.gz")]]
 
 
 def test_archive_holds_its_files(archive_top):
@@ -473,14 +474,14 @@ def test_archive_holds_its_files(archive_top):
 
 
 def test_archive_az_answers_version(archive, archive_top, version_output):
-    answers_version(archive_top / "bin/az", archive_is_arm64(archive), version_output)
+    answers_version(archive_top / "bin/az", archive_target(archive), version_output)
 
 
 def test_archive_notices_name_what_az_links(archive, archive_top):
     assert lacks_lines(archive_top / "share/doc/az/NOTICES", [
         re.escape("== musl's start files"),
         re.escape("== musl's C library"),
-        cpu_notice(archive_is_arm64(archive)),
+        *cpu_notices(archive_target(archive)),
     ]) == []
 
 
@@ -488,7 +489,7 @@ def test_archive_holds_the_cmake_package(archive_top):
     assert lacks(archive_top, ["lib/cmake/az/azConfig.cmake", "lib/cmake/az/azConfigVersion.cmake"]) == []
 
 
-# The arm64 az cannot run here, so its package is only seen to hold the package files.
+# find_package runs the package's az, which only this machine's CPU runs without an emulator.
 @pytest.mark.parametrize("archive", ["Linux-x86_64"], indirect=True)
 def test_archive_serves_find_package(archive_top, tmp_path):
     finds_package(archive_top, "lib/cmake/az", archive_top / "bin/az", tmp_path / "find-package")

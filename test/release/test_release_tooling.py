@@ -33,6 +33,7 @@ from release.tool import oci
 from release.tool import project
 from release.tool import release
 from release.tool import sbom
+from release.tool import targets
 from release.tool import wheel
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -53,7 +54,7 @@ def packages(**copyright_files):
               "mingw": package("mingw-w64-x86-64-dev", "mingw-w64-copyright", source="mingw-w64", version="10.0.0-3",
                                architecture="all")}
     def kind(path):
-        return "mingw" if "/x86_64-w64-mingw32/lib/" in path else "musl" if "-linux-musl/" in path else "gcc"
+        return "mingw" if "/x86_64-w64-mingw32/lib/" in path else "musl" if "-linux-musl" in path else "gcc"
     return lambda paths: {path: chosen[kind(path)] for path in paths}
 
 
@@ -162,6 +163,27 @@ class Table(unittest.TestCase):
                                                    "2005-2020 Many other contributors", holder])
                 self.assertNotIn(other_cpus, library.holders)
                 self.assertEqual(linked["musl's start files"].licenses, ["public-domain"])
+
+    def test_musl_for_32_bit_arm_names_the_memcpy_of_the_android_open_source_project_or_stops(self):
+        arm = ["/usr/lib/arm-linux-musleabi/Scrt1.o", "/usr/lib/arm-linux-musleabi/libc.a(memcpy.lo)",
+               "/usr/lib/arm-linux-musleabi/libc.a(write.lo)"]
+        with self.assertRaisesRegex(components.NoticeError,
+                                    "does not name '2008 The Android Open Source Project', a holder of musl's C"):
+            components.resolve(arm, packages())
+        with tempfile.TemporaryDirectory() as work:
+            copyright_file = pathlib.Path(work, "musl-copyright-with-arm")
+            copyright_file.write_text((FIXTURES / "musl-copyright").read_text() + "\nFiles: src/string/arm/memcpy.S\n"
+                                      "Copyright: 2008 The Android Open Source Project\nLicense: BSD-2-clause\n")
+            library = next(item for item in components.resolve(arm, packages(musl=copyright_file))
+                           if item.component.name == "musl's C library")
+        self.assertIn("2008 The Android Open Source Project", library.holders)
+        self.assertEqual(library.licenses, ["MIT", "BSD-2-clause"])
+
+    def test_a_build_deb_becomes_one_deb_for_each_debian_architecture_of_its_target(self):
+        self.assertEqual(release.deb_names(pathlib.Path("az_1.0.0_armhf.deb"), targets.BY_NAME["linux-arm"].debian),
+                         [("az_1.0.0_armhf.deb", "armhf"), ("az_1.0.0_armel.deb", "armel")])
+        with self.assertRaisesRegex(release.ReleaseError, "is not named for armhf"):
+            release.deb_names(pathlib.Path("az_1.0.0_amd64.deb"), targets.BY_NAME["linux-arm"].debian)
 
     def test_a_copyright_file_without_a_holder_that_the_table_names_stops(self):
         with self.assertRaisesRegex(components.NoticeError,
@@ -366,7 +388,8 @@ class Documents(unittest.TestCase):
         self.assertIsNone(sbom.artefact_purl("az-1.0.0-Linux-x86_64.tar.gz", "1.0.0"))
 
     def test_the_image_is_the_same_bytes_each_time_with_both_indexes_and_root_owned_entries(self):
-        platforms = [oci.Platform("amd64", "", b"az", b"notices"), oci.Platform("arm64", "v8", b"az64", b"n")]
+        platforms = [oci.Platform("amd64", "", "amd64", b"az", b"notices"),
+                     oci.Platform("arm64", "v8", "arm64", b"az64", b"n")]
         made = [oci.image_archive(platforms, b"license", b"{}", "1.0.0", 1767225600, "abc") for _ in range(2)]
         self.assertEqual(made[0], made[1])
         with tarfile.open(fileobj=io.BytesIO(made[0])) as tar:
@@ -383,7 +406,7 @@ class Documents(unittest.TestCase):
 
 class Channels(unittest.TestCase):
     def test_a_wheel_holds_the_program_as_its_script_with_a_record_that_pip_checks(self):
-        data = wheel.wheel("1.0.0", "linux-aarch64", wheel.PLATFORMS["linux-aarch64"][0], b"\x7fELF program", b"license",
+        data = wheel.wheel("1.0.0", "linux-aarch64", targets.BY_NAME["linux-aarch64"].wheel[0], b"\x7fELF program", b"license",
                            b"notices", 1767225600)
         with zipfile.ZipFile(io.BytesIO(data)) as archive:
             script = archive.getinfo("az_stand_in-1.0.0.data/scripts/az")
@@ -394,14 +417,14 @@ class Channels(unittest.TestCase):
         digest = base64.urlsafe_b64encode(hashlib.sha256(b"\x7fELF program").digest()).rstrip(b"=").decode()
         self.assertIn(f"az_stand_in-1.0.0.data/scripts/az,sha256={digest},12\n", record)
         self.assertIn("Tag: py3-none-manylinux2014_aarch64\nTag: py3-none-musllinux_1_1_aarch64\n", tags)
-        self.assertEqual([wheel.file_name("1.0.0", tags) for tags in wheel.PLATFORMS["windows-x86_64"]],
+        self.assertEqual([wheel.file_name("1.0.0", tags) for tags in targets.BY_NAME["windows-x86_64"].wheel],
                          ["az_stand_in-1.0.0-py3-none-win_amd64.whl", "az_stand_in-1.0.0-py3-none-win_arm64.whl"])
 
     @unittest.skipUnless(importlib.util.find_spec("wheel"), "Debian's python3-wheel is not this Python's")
     def test_the_wheel_library_reads_every_file_of_a_wheel_against_its_record(self):
         wheelfile = importlib.import_module("wheel.wheelfile")
         for target in ("linux-x86_64", "windows-x86_64"):
-            tags = wheel.PLATFORMS[target][0]
+            tags = targets.BY_NAME[target].wheel[0]
             with self.subTest(target), tempfile.TemporaryDirectory() as work:
                 path = pathlib.Path(work, wheel.file_name("1.0.0", tags))
                 path.write_bytes(wheel.wheel("1.0.0", target, tags, b"program", b"license", b"notices", 1767225600))
@@ -454,9 +477,10 @@ class Packages(unittest.TestCase):
         ]
         for name, write, read, entries, notices_name in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as work:
-                made, remade = pathlib.Path(work, "cpack-" + name), pathlib.Path(work, name)
+                made, remade = pathlib.Path(work, "cpack", name), pathlib.Path(work, name)
+                made.parent.mkdir()
                 write(made, entries, 1767225600)
-                release.repack(made, remade, 1767225600, self.BUILD)
+                self.assertEqual(release.repack(made, pathlib.Path(work), 1767225600, self.BUILD), [remade])
                 expected = sorted([*entries, (notices_name, 0o644, b"the notices\n")], key=lambda entry: entry[0])
                 self.assertEqual(read(remade), expected)
 
@@ -477,7 +501,7 @@ class Packages(unittest.TestCase):
                            stdout=subprocess.DEVNULL)
             linked = components.resolve(LINUX_ARM64, packages())
             release.repack_deb(pathlib.Path(work, "cpack.deb"), pathlib.Path(work, "az.deb"), 1767225600,
-                               release.Build(pathlib.Path(work), "linux-aarch64", linked, b"notices"))
+                               release.Build(pathlib.Path(work), "linux-aarch64", linked, b"notices"), "arm64")
             subprocess.run(["dpkg-deb", "-R", f"{work}/az.deb", f"{work}/made"], check=True)
             made = pathlib.Path(work, "made")
             text = (made / "usr/share/doc/az/copyright").read_bytes()

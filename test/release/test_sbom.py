@@ -12,8 +12,9 @@ import pytest
 
 import dist_checks
 from conftest import ROOT, npm_tools
+from release.tool import targets
 
-BUILD_TARGETS = ("linux-x86_64", "linux-aarch64", "windows-x86_64", "macos-arm64", "macos-x86_64")
+BUILD_TARGETS = [target.name for target in targets.TARGETS]
 
 
 @pytest.fixture(scope="session")

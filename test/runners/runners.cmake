@@ -116,7 +116,8 @@ if(WIN32)
   set(test_properties PROPERTIES FIXTURES_REQUIRED wineserver)
 elseif(CMAKE_CROSSCOMPILING AND NOT APPLE)
   # The machine has no binfmt_misc, so the test program starts each az of
-  # another CPU through the user-mode emulator.
-  find_program(AZ_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR}-static)
+  # another CPU through the user-mode emulator that the table of targets names.
+  az_target_field(qemu "The tests of Linux on another CPU" emulator)
+  find_program(AZ_QEMU ${qemu})
   az_require_for_tests(AZ_QEMU "qemu's user-mode emulator" qemu-user-static)
 endif()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# Builds az (GCC, Clang, arm64, macOS arm64 and x86-64), az.exe and the
-# release (scripts/package.sh) twice from nothing, once in this tree and once
-# from a copy of the sources in another folder (on a tmpfs where there is
+# Builds az of every target of the table of targets (targets.json), az
+# with Clang for this machine, and the release (scripts/package.sh) twice
+# from nothing, once in this tree and once from a copy of the sources in another folder (on a tmpfs where there is
 # one), and compares them byte for byte, the packages through their
 # SHA256SUMS. Here they are the presets' builds (those of the workflows,
 # where they ran: az is brought up to date in them) and the release, which
@@ -22,12 +22,16 @@
 #        test/steps/check-reproducible.sh --compare-elsewhere [--release-is-current]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-# Each file of this tree, and the file of the other folder that must be the same bytes.
-comparisons=(build/default/bin/az:build/package-linux-x86_64/bin/az build/clang/bin/az:build/clang/bin/az
-  build/linux-arm64/bin/az:build/package-linux-aarch64/bin/az
-  build/windows/bin/az.exe:build/package-windows-x86_64/bin/az.exe
-  build/macos-arm64/bin/az:build/package-macos-arm64/bin/az
-  build/macos-x86_64/bin/az:build/package-macos-x86_64/bin/az dist/SHA256SUMS:dist/SHA256SUMS)
+export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
+# Each file of this tree, and the file of the other folder that must be the
+# same bytes: for each target of the table, its first preset's program and
+# the release's build of it; Clang's; the release's sums.
+presets=(clang) comparisons=(build/clang/bin/az:build/clang/bin/az)
+while read -r target presets_of_target program; do
+  preset=${presets_of_target%%,*}
+  presets+=("$preset") comparisons+=("build/$preset/bin/$program:build/package-$target/bin/$program")
+done < <(python3 -m release.tool targets name presets program_name)
+comparisons+=(dist/SHA256SUMS:dist/SHA256SUMS)
 pointer=build/reproducible-elsewhere
 mode=both release_is_current=false
 for option; do
@@ -75,7 +79,7 @@ if [ "$mode" != compare ]; then
     exit 0
   fi
 fi
-build . "$release_is_current" default clang linux-arm64 windows macos-arm64 macos-x86_64
+build . "$release_is_current" "${presets[@]}"
 status=0
 for comparison in "${comparisons[@]}"; do
   file=${comparison%%:*} other_file=$other/${comparison#*:}

@@ -1,0 +1,65 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""The table of targets, targets.json at the sources' root: what each part
+of the project knows of each target az is built for. The release, the
+commands and the checks read it here; CMake reads it in cmake/targets.cmake."""
+import dataclasses
+import json
+
+from . import project
+
+TABLE = project.ROOT / "targets.json"
+
+
+@dataclasses.dataclass(frozen=True)
+class Target:
+    name: str                 # the release's name, linux-x86_64: CPack's system name in lower case
+    system: str               # CMAKE_SYSTEM_NAME
+    processor: str            # CMAKE_SYSTEM_PROCESSOR
+    toolchain: str            # the toolchain file, from the sources' root; "" for this machine's compiler
+    presets: tuple            # the presets that build it; the first one's az is the release's
+    packages: tuple           # the Debian packages that build it
+    emulator: str             # what runs it here: "" natively, qemu-CPU-static, wine or unicorn
+    elf: dict                 # Linux: the ELF machine and the page alignment of its LOAD segments
+    start_up: tuple           # Linux: the system calls of musl's start-up, before main
+    debian: tuple             # Linux: its .debs' architectures
+    wheel: tuple              # its wheels, each a tuple of platform tags
+    npm: dict                 # npm's os and cpus
+    oci: tuple                # Linux: its image's platforms: architecture, variant and Docker's tag
+
+    @property
+    def linux(self):
+        return self.system == "Linux"
+
+    @property
+    def program_name(self):
+        return "az.exe" if self.system == "Windows" else "az"
+
+    @property
+    def cpack_system(self):
+        """The system name in its packages' file names: az-VERSION-Linux-x86_64.tar.gz."""
+        return {"Linux": "Linux", "Windows": "windows", "Darwin": "macOS"}[self.system] + "-" + self.processor
+
+
+def load(path=TABLE):
+    rows = json.loads(path.read_text(encoding="utf-8"))
+    targets = []
+    for name, row in rows.items():
+        target = Target(name=name, system=row["system"], processor=row["processor"], toolchain=row["toolchain"],
+                        presets=tuple(row["presets"]), packages=tuple(row["packages"]), emulator=row["emulator"],
+                        elf=row.get("elf", {}), start_up=tuple(row.get("start_up", ())),
+                        debian=tuple(row.get("debian", ())), wheel=tuple(tuple(tags) for tags in row["wheel"]),
+                        npm=row["npm"], oci=tuple(row.get("oci", ())))
+        if target.cpack_system.lower() != name:
+            raise ValueError(f"{path}: the row {name} is named for {target.cpack_system.lower()}")
+        targets.append(target)
+    return targets
+
+
+TARGETS = load()
+BY_NAME = {target.name: target for target in TARGETS}
+LINUX = [target for target in TARGETS if target.linux]
+
+
+def by_elf_machine(machine):
+    return next((target for target in LINUX if target.elf["machine"] == machine), None)
