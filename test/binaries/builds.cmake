@@ -38,7 +38,8 @@ if(NOT AZ_SANITIZE)
     ${allowed_list})
   add_test(NAME az_code_defines_main_and_takes_only_its_calls
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:az>" -DDEFINED=${entry_point}
-      "-DALLOWED=${allowed_symbols}" -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
+      "-DALLOWED=${allowed_symbols}" -DPROCESSOR=${CMAKE_SYSTEM_PROCESSOR}
+      -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
   add_test(NAME az_machine_code_reaches_nothing_by_itself COMMAND ${check_machine_code} $<TARGET_OBJECTS:az>)
 
   # What each check says when it refuses the fault, and only then.
@@ -56,7 +57,8 @@ if(NOT AZ_SANITIZE)
       if(kind STREQUAL "symbol")
         add_test(NAME symbols_check_refuses_planted_${fault}
           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:planted_${fault}>" -DDEFINED=${planted_entry_point}
-            "-DALLOWED=${allowed_symbols}" -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
+            "-DALLOWED=${allowed_symbols}" -DPROCESSOR=${CMAKE_SYSTEM_PROCESSOR}
+      -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
         set(test symbols_check_refuses_planted_${fault})
       else()
         add_test(NAME machine_code_check_refuses_planted_${fault}
