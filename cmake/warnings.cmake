@@ -26,8 +26,9 @@ function(az_reproducible target)
   endif()
 endfunction()
 
-# GCC links the sanitizers' runtimes into each program, which then starts
-# in two thirds of the CPU time: the tests start a sanitized az 2,000 times.
+# GCC links the sanitizers' runtimes into each program statically: the
+# tests start a sanitized az thousands of times, and each start of a
+# program linked with the shared runtimes costs more.
 if(AZ_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined $<$<CXX_COMPILER_ID:GNU>:-static-libasan>

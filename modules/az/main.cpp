@@ -62,7 +62,7 @@ constexpr Reply account_reply = reply(account_text);
 constexpr Reply token_reply = reply(token_text);
 
 static_assert(version_reply.size == 155 + line_feed, "155 bytes and a line feed");
-static_assert(account_reply.size == 160 + 16 + line_feed, "160 bytes and the 16 of the address");
+static_assert(account_reply.size == 176 + line_feed, "176 bytes and a line feed");
 static_assert(token_reply.size == 118 + line_feed, "118 bytes and a line feed");
 
 // Whole-word, case-sensitive comparison of a command-line word with an ASCII

@@ -14,7 +14,7 @@
 #     and any calls but those of an answer or of silence in the table of
 #     allowed calls (test/binaries/allowed_calls.json), which the loader
 #     reads, fail the case.
-# Clang first: it compiles the test program in two thirds of GCC's time.
+# Clang first: it compiles the test program faster than GCC.
 include(ExternalProject)
 find_program(AZ_HOST_CXX NAMES clang++ c++ g++ NO_CMAKE_FIND_ROOT_PATH)
 az_require_for_tests(AZ_HOST_CXX "a C++ compiler for this machine" g++)

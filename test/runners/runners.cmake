@@ -8,9 +8,8 @@
 
 # A test program sees the documents' header (documents.cmake) and is one
 # unity build of all its files, which reads the test libraries' headers
-# once (a fifteenth less time than two halves), and is not optimized
-# whatever az's build type: its time goes into starting az, and unoptimized
-# it compiles in four fifths of the time with GCC and half with Clang.
+# once, and is not optimized whatever az's build type: its time goes into
+# starting az, not into its own code.
 function(az_test_program target)
   az_strict_warnings(${target})
   target_include_directories(${target} PRIVATE ${AZ_DOCUMENTS_INCLUDE_DIR})
@@ -18,8 +17,7 @@ function(az_test_program target)
   az_light_optimization(${target})
 endfunction()
 # In a debug build (the sanitizers'), line tables are debugging information
-# enough: a report still names each frame's function, file and line, and
-# the test program compiles in three quarters of the time.
+# enough: a report still names each frame's function, file and line.
 function(az_light_optimization target)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     return()
@@ -32,7 +30,7 @@ endfunction()
 
 # A Python 3 with the Unicorn CPU emulator, which watches az's memory and
 # runs the macOS az. The module is looked up, not imported: the import loads
-# its library of a dozen CPUs, which takes ten times a Python start.
+# its library of every CPU it emulates.
 macro(az_find_unicorn_python)
   set(AZ_UNICORN_PYTHON "" CACHE FILEPATH "A Python 3 that has the Unicorn CPU emulator (python3-unicorn)")
   if(NOT AZ_UNICORN_PYTHON)
