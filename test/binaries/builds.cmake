@@ -46,7 +46,7 @@ if(NOT AZ_SANITIZE)
   # Mach-O's symbols carry a leading underscore.
   set(symbol_faults common_environment "has common symbols: _?__environ"
     environment_variable "takes from outside: [^;]*getenv" other_definition "defines: _?helper _?main;")
-  set(machine_code_faults system_call ": makes a system call" thread_register ": uses a (segment or thread|system) register"
+  set(machine_code_faults system_call ": makes a system call" thread_register ": uses (a segment or thread|a system|the thread) register"
     time_counter ": (reads a time or performance counter|uses a system register)"
     fixed_address ": addresses a fixed absolute location" indirect_call ": makes an indirect call or jump")
   foreach(kind symbol machine_code)
