@@ -51,9 +51,18 @@ Outcome run(const Launch &launch);
 // The built az, which stands beside the test program.
 const std::string &az_path();
 
+#ifdef AZ_SETTINGS_FROM_ENVIRONMENT
+// The one test program that drives the Linux az of every other CPU reads
+// which az it starts, and how, from its environment, which CTest sets for
+// each test: AZ_PROGRAM, AZ_EMULATOR and AZ_START_UP_CALLS. A setting
+// missing stops the test program.
+const char *setting(const char *name);
+#define AZ_EMULATOR (setting("AZ_EMULATOR"))
+#endif
+
 // Whether az is built for another CPU and started through the user-mode
 // emulator AZ_EMULATOR, which run() puts in front of it.
-constexpr bool emulated()
+inline bool emulated()
 {
 	return AZ_EMULATOR[0] != '\0';
 }

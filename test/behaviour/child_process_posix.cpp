@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,8 +159,21 @@ std::filesystem::path temporary_path(const std::string &name)
 	return std::filesystem::temp_directory_path() / (name + " " + std::to_string(getpid()));
 }
 
+#ifdef AZ_SETTINGS_FROM_ENVIRONMENT
+const char *setting(const char *name)
+{
+	const char *value = getenv(name);
+	if (value == nullptr)
+		throw std::runtime_error(std::string(name) + " is not set: CTest sets it for each test");
+	return value;
+}
+#endif
+
 const std::string &az_path()
 {
+#ifdef AZ_SETTINGS_FROM_ENVIRONMENT
+	static const std::string path = setting("AZ_PROGRAM");
+#else
 	static const std::string path = [] {
 		char self[PATH_MAX];
 		ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -168,6 +182,7 @@ const std::string &az_path()
 		std::string dir(self, static_cast<size_t>(n));
 		return dir.substr(0, dir.rfind('/') + 1) + AZ_FILE_NAME;
 	}();
+#endif
 	return path;
 }
 

@@ -113,7 +113,12 @@ std::vector<std::regex> static_start_up()
 	std::vector<std::regex> calls;
 	if (!emulated())
 		calls.push_back(execve_of_az());
-	for (const std::string &name : call_names(AZ_START_UP_CALLS)) {
+#ifdef AZ_SETTINGS_FROM_ENVIRONMENT
+	const std::string start_up_calls = setting("AZ_START_UP_CALLS");
+#else
+	const std::string start_up_calls = AZ_START_UP_CALLS;
+#endif
+	for (const std::string &name : call_names(start_up_calls)) {
 		if (name == "arch_prctl")
 			calls.emplace_back("^arch_prctl\\(ARCH_SET_FS, 0x[0-9a-f]+\\) += 0$");
 		else if (!(emulated() && name == "set_tls"))

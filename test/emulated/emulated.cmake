@@ -16,33 +16,33 @@
 #     reads, fail the case.
 # Clang first: it compiles the test program faster than GCC.
 include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/cached_suite.cmake)
 find_program(AZ_HOST_CXX NAMES clang++ c++ g++ NO_CMAKE_FIND_ROOT_PATH)
 az_require_for_tests(AZ_HOST_CXX "a C++ compiler for this machine" g++)
-set(suite_build ${CMAKE_CURRENT_BINARY_DIR}/emulated-suite)
-if(APPLE)
-  az_find_unicorn_python()
-  set(runner -DAZ_PROGRAM=$<TARGET_FILE:az> -DAZ_LOADER_PYTHON=${AZ_UNICORN_PYTHON}
-    -DAZ_LOADER_SCRIPT=${CMAKE_CURRENT_LIST_DIR}/macho_run.py)
-  set(suite_program ${suite_build}/az_emulated_tests)
-else()
-  set(runner -DAZ_EMULATOR=${AZ_QEMU} -DAZ_START_UP_CALLS=${start_up_calls}
-    -DCMAKE_RUNTIME_OUTPUT_DIRECTORY=$<TARGET_FILE_DIR:az>)
-  set(suite_program $<TARGET_FILE_DIR:az>/az_emulated_tests)
+set(suite_options -DCMAKE_CXX_COMPILER=${AZ_HOST_CXX} -DAZ_ANSWER_CALLS=${answer_calls}
+  -DAZ_SILENCE_CALLS=${silence_calls} -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR})
+if(NOT APPLE)
+  # The Linux suite's program is the same for every CPU: it is built once for
+  # each content of its sources, options and compiler (az_cached_suite), and
+  # each test's environment names the az and its emulator.
+  az_cached_suite(suite_program ${suite_options} -DAZ_SETTINGS_FROM_ENVIRONMENT=ON)
+  set(sharded_environment "AZ_PROGRAM=$<TARGET_FILE:az>;AZ_EMULATOR=${AZ_QEMU};AZ_START_UP_CALLS=${start_up_calls}")
+  az_sharded_tests(az_tests_under_emulation ${suite_program})
+  return()
 endif()
+
+set(suite_build ${CMAKE_CURRENT_BINARY_DIR}/emulated-suite)
+az_find_unicorn_python()
 ExternalProject_Add(az_emulated_suite
   SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}
   BINARY_DIR ${suite_build}
-  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${AZ_HOST_CXX} -DAZ_TEST_SOURCES=${PROJECT_SOURCE_DIR}/test/behaviour ${runner}
-    -DAZ_DOCUMENTS_INCLUDE_DIR=${AZ_DOCUMENTS_INCLUDE_DIR} -DAZ_ANSWER_CALLS=${answer_calls}
-    -DAZ_SILENCE_CALLS=${silence_calls}
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
+  CMAKE_ARGS ${suite_options} -DAZ_TEST_SOURCES=${PROJECT_SOURCE_DIR}/test/behaviour
+    -DAZ_DOCUMENTS_INCLUDE_DIR=${AZ_DOCUMENTS_INCLUDE_DIR} -DAZ_PROGRAM=$<TARGET_FILE:az> -DAZ_LOADER_PYTHON=${AZ_UNICORN_PYTHON}
+    -DAZ_LOADER_SCRIPT=${CMAKE_CURRENT_LIST_DIR}/macho_run.py
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   DEPENDS az)
-az_sharded_tests(az_tests_under_emulation ${suite_program})
-if(NOT APPLE)
-  return()
-endif()
+az_sharded_tests(az_tests_under_emulation ${suite_build}/az_emulated_tests)
 
 # What macOS's kernel and loader check of the program itself, and the code
 # signature's page hashes recomputed from the file; a page changed after the
