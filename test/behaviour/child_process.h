@@ -52,12 +52,14 @@ Outcome run(const Launch &launch);
 const std::string &az_path();
 
 #ifdef AZ_SETTINGS_FROM_ENVIRONMENT
-// The one test program that drives the Linux az of every other CPU reads
-// which az it starts, and how, from its environment, which CTest sets for
-// each test: AZ_PROGRAM, AZ_EMULATOR and AZ_START_UP_CALLS. A setting
-// missing stops the test program.
+// The one test program that drives every Linux az, native or of another
+// CPU, reads which az it starts, and how, from its environment, which CTest
+// sets for each test: AZ_PROGRAM, AZ_EMULATOR (empty where az runs here),
+// AZ_STRACE, AZ_START_UP_CALLS and AZ_LINKING (static or dynamic). A
+// setting missing fails the test.
 const char *setting(const char *name);
 #define AZ_EMULATOR (setting("AZ_EMULATOR"))
+#define AZ_STRACE (setting("AZ_STRACE"))
 #endif
 
 // Whether az is built for another CPU and started through the user-mode

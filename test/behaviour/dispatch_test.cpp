@@ -201,7 +201,7 @@ TEST(Dispatch, AnswersTheSameUnderOtherNames)
 {
 	std::filesystem::path directory = temporary_path("az names");
 	std::filesystem::create_directories(directory);
-	std::string suffix = std::filesystem::path(AZ_FILE_NAME).extension().string();
+	std::string suffix = std::filesystem::path(az_path()).extension().string();
 	std::vector<std::string> programs;
 	for (const char *name : {"version", "account"}) {
 		std::filesystem::copy_file(az_path(), directory / (name + suffix));

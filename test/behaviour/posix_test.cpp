@@ -51,11 +51,16 @@ std::vector<SystemCall> trace(const std::vector<std::string> &words)
 	return calls;
 }
 
-#ifdef AZ_DYNAMIC
-constexpr bool dynamically_linked = true;
+bool dynamically_linked()
+{
+#ifdef AZ_SETTINGS_FROM_ENVIRONMENT
+	return std::string(setting("AZ_LINKING")) == "dynamic";
+#elif defined(AZ_DYNAMIC)
+	return true;
 #else
-constexpr bool dynamically_linked = false;
+	return false;
 #endif
+}
 
 // The dynamic loader of a dynamically linked az, before main: it maps
 // memory, looks for a preload list, opens its cache and the C library,
@@ -160,7 +165,7 @@ void makes_exactly(const std::vector<SystemCall> &calls, const std::vector<std::
 {
 	ASSERT_GE(calls.size(), own.size()) << "the trace of az is shorter than its own calls";
 	size_t start_up = calls.size() - own.size();
-	if (dynamically_linked) {
+	if (dynamically_linked()) {
 		ASSERT_TRUE(std::regex_match(calls[0].line, execve_of_az())) << calls[0].line;
 		DynamicLoaderCalls loader;
 		for (size_t i = 1; i < start_up; i++)

@@ -1,11 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# An az of another CPU or system is run here by an emulator, driven by the
-# suite's own cases in a test program of this machine (emulated/), which
-# CMake builds beside the cross build with this machine's compiler:
-#   Linux on another CPU: qemu's user-mode emulator runs each az that the
-#     test program starts; the test program itself runs natively, since the
-#     emulator would cost more again for each of its own calls and spawns.
+# Every Linux az, and an az of another system, is run here natively or by
+# an emulator, driven by the suite's own cases in a test program of this
+# machine (emulated/), built with this machine's compiler:
+#   Linux: one program for every CPU and build; on another CPU, qemu's
+#     user-mode emulator runs each az that it starts. The test program
+#     itself runs natively, since the emulator would cost more again for
+#     each of its own calls and spawns.
 #   macOS: a loader of the suite's own (macho_run.py) runs az under the
 #     Unicorn CPU emulator: it maps its segments, binds its imports to calls
 #     it answers and starts it at LC_MAIN's entry. The test program's run()
@@ -22,12 +23,24 @@ az_require_for_tests(AZ_HOST_CXX "a C++ compiler for this machine" g++)
 set(suite_options -DCMAKE_CXX_COMPILER=${AZ_HOST_CXX} -DAZ_ANSWER_CALLS=${answer_calls}
   -DAZ_SILENCE_CALLS=${silence_calls} -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR})
 if(NOT APPLE)
-  # The Linux suite's program is the same for every CPU: it is built once for
-  # each content of its sources, options and compiler (az_cached_suite), and
-  # each test's environment names the az and its emulator.
+  # The Linux suite's program is the same for every CPU and every build of
+  # az: it is built once for each content of its sources, options and
+  # compiler (az_cached_suite), and each test's environment names the az,
+  # its emulator (none for this machine's CPU), strace, musl's start-up
+  # calls and how az is linked.
   az_cached_suite(suite_program ${suite_options} -DAZ_SETTINGS_FROM_ENVIRONMENT=ON)
-  set(sharded_environment "AZ_PROGRAM=$<TARGET_FILE:az>;AZ_EMULATOR=${AZ_QEMU};AZ_START_UP_CALLS=${start_up_calls}")
-  az_sharded_tests(az_tests_under_emulation ${suite_program})
+  if(AZ_STATIC)
+    set(linking static)
+  else()
+    set(linking dynamic)
+  endif()
+  set(sharded_environment "AZ_PROGRAM=$<TARGET_FILE:az>;AZ_EMULATOR=${AZ_QEMU};AZ_STRACE=${AZ_STRACE}"
+    "AZ_START_UP_CALLS=${start_up_calls};AZ_LINKING=${linking}")
+  if(CMAKE_CROSSCOMPILING)
+    az_sharded_tests(az_tests_under_emulation ${suite_program})
+  else()
+    az_sharded_tests(az_tests ${suite_program})
+  endif()
   return()
 endif()
 
