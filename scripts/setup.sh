@@ -7,7 +7,8 @@
 #            (enough for scripts/run.sh, with the notices)
 #   package: all of build, plus the MinGW-w64 and arm64 cross compilers,
 #            musl for arm64, and Clang 16, LLD 16 and LLVM 16's tools for
-#            macOS, and Python's wheel library (enough for scripts/package.sh)
+#            macOS, Python's wheel library and apt-ftparchive (apt-utils)
+#            (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
@@ -21,7 +22,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-test}
 packages=(cmake make ninja-build gcc g++ gzip musl-tools python3)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 clang-16 lld-16 llvm-16 python3-wheel)
+  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 clang-16 lld-16 llvm-16 python3-wheel apt-utils)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
