@@ -40,8 +40,15 @@ def source_line(url):
     return line.replace("URL/apt", url)
 
 
-def publish(repository, debs, epoch, previous=None):
-    """The release tool's command that publishes .debs, signed by the release's throwaway key."""
+@pytest.fixture(scope="session")
+def publish():
+    """The release tool's command that publishes .debs, signed by the release's throwaway key, whose agent
+    stops once the checks are done."""
+    yield publish_debs
+    subprocess.run(["gpgconf", "--homedir", SIGNING / "gnupg", "--kill", "gpg-agent"], capture_output=True)
+
+
+def publish_debs(repository, debs, epoch, previous=None):
     return subprocess.run(
         ["python3", "-m", "release.tool", "apt-repository", repository, *debs, "--key",
          (SIGNING / "fingerprint").read_text().strip(), "--epoch", str(epoch),
@@ -141,7 +148,7 @@ def epoch():
 
 
 @pytest.fixture(scope="session")
-def upgraded(repository, dist, epoch, tmp_path_factory):
+def upgraded(publish, repository, dist, epoch, tmp_path_factory):
     """The repository with a 1.0.1 of each .deb published onto it."""
     folder = tmp_path_factory.mktemp("upgrade")
     debs = [repacked(deb, folder, {"Version": UPGRADE}) for deb in sorted(dist.glob("az_*.deb"))]
@@ -268,17 +275,23 @@ def test_repository_holds_the_release_debs(repository, dist):
                                           run("sha256sum", deb).stdout.split()[0]) for deb in debs}
     assert indexed == expected
     assert [deb.name for deb in debs if (repository / apt.POOL / deb.name).read_bytes() != deb.read_bytes()] == []
-    release_fields = paragraphs(repository / "dists/stable/Release")[0]
-    assert release_fields["Architectures"].split() == sorted({architecture for architecture, _ in expected.values()})
+    architectures = sorted({architecture for architecture, _ in expected.values()})
+    assert paragraphs(repository / "dists/stable/Release")[0]["Architectures"].split() == architectures
+    assert sorted(str(path.relative_to(repository)) for path in repository.rglob("*") if path.is_file()) == sorted([
+        apt.KEYRING, *expected, *(f"dists/stable/{name}" for name in ("Release", "InRelease", "Release.gpg")),
+        *(f"dists/stable/main/binary-{architecture}/{name}" for architecture in architectures
+          for name in ("Packages", "Packages.gz"))])
 
 
-def test_keyring_is_the_signing_key_alone(repository):
-    records = run("gpg", "--batch", "--with-colons", "--show-keys", repository / apt.KEYRING).stdout
+def test_keyring_is_the_signing_key_alone(repository, tmp_path):
+    home = tmp_path / "gnupg"
+    home.mkdir(mode=0o700)
+    records = run("gpg", "--homedir", home, "--batch", "--with-colons", "--show-keys", repository / apt.KEYRING).stdout
     assert re.findall(r"^pub:.*\nfpr:+([0-9A-F]+):$", records, re.MULTILINE) == \
         [(SIGNING / "fingerprint").read_text().strip()]
 
 
-def test_a_second_run_gives_the_same_release(repository, dist, epoch, tmp_path):
+def test_a_second_run_gives_the_same_release(publish, repository, dist, epoch, tmp_path):
     result = publish(tmp_path / "apt", sorted(dist.glob("az_*.deb")), epoch)
     assert result.returncode == 0, result.stderr
     made = (tmp_path / "apt/dists/stable/Release").read_bytes()
@@ -300,7 +313,7 @@ def change_a_published_deb(previous, folder):
 
 
 @pytest.mark.parametrize("damage", (lose_a_deb, change_a_published_deb), ids=lambda damage: damage.__name__)
-def test_publishing_refuses(damage, repository, dist, epoch, tmp_path):
+def test_publishing_refuses(damage, publish, repository, dist, epoch, tmp_path):
     previous, debs, message = damage(repository, tmp_path)
     result = publish(tmp_path / "apt", debs or sorted(dist.glob("az_*.deb")), epoch, previous=previous)
     assert result.returncode != 0 and message in result.stderr, \
