@@ -106,8 +106,9 @@ DPkg::Options {{ "--root={self.root}"; "--force-script-chrootless"; "--log=/dev/
               source_line(url).replace(KEYRING, str(self.root) + KEYRING) + "\n")
 
     def apt_get(self, *words):
+        # apt's messages untranslated, as the checks read them.
         return subprocess.run(["apt-get", "-q", "-y", *words], stdin=subprocess.DEVNULL, capture_output=True,
-                              text=True, env={**os.environ, "APT_CONFIG": str(self.config),
+                              text=True, env={**os.environ, "APT_CONFIG": str(self.config), "LC_ALL": "C",
                                               "DEBIAN_FRONTEND": "noninteractive"})
 
     def must(self, *words):
@@ -159,7 +160,7 @@ def upgraded(publish, repository, dist, epoch, tmp_path_factory):
 
 @pytest.fixture(scope="session")
 def server(tmp_path_factory):
-    """An HTTP server on a free port of the loopback that serves the folder of every test's own folder."""
+    """An HTTP server on a free port of the loopback that serves pytest's folder, which holds each test's own."""
     top = tmp_path_factory.getbasetemp()
     process = subprocess.Popen(["python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", top, "0"],
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
