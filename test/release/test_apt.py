@@ -301,21 +301,23 @@ def test_a_second_run_gives_the_same_release(publish, repository, dist, epoch, t
     assert email.utils.parsedate_to_datetime(date).timestamp() == epoch
 
 
-def lose_a_deb(previous, folder):
+def lose_a_deb(previous, upgraded, folder):
+    """The next release published onto a repository that lost one of its .debs."""
     shutil.copytree(previous, folder / "previous")
     lost = sorted((folder / "previous" / apt.POOL).glob("*.deb"))[0]
     lost.unlink()
-    return folder / "previous", [], f"lacks {apt.POOL}/{lost.name}, which its indices list"
+    return (folder / "previous", sorted((upgraded / apt.POOL).glob(f"az_{UPGRADE}_*.deb")),
+            f"lacks {apt.POOL}/{lost.name}, which its indices list")
 
 
-def change_a_published_deb(previous, folder):
+def change_a_published_deb(previous, upgraded, folder):
     deb = sorted((previous / apt.POOL).glob("*.deb"))[0]
     return previous, [repacked(deb, folder, {"Section": "misc"})], f"{apt.POOL}/{deb.name} is published already"
 
 
 @pytest.mark.parametrize("damage", (lose_a_deb, change_a_published_deb), ids=lambda damage: damage.__name__)
-def test_publishing_refuses(damage, publish, repository, dist, epoch, tmp_path):
-    previous, debs, message = damage(repository, tmp_path)
-    result = publish(tmp_path / "apt", debs or sorted(dist.glob("az_*.deb")), epoch, previous=previous)
+def test_publishing_refuses(damage, publish, repository, upgraded, epoch, tmp_path):
+    previous, debs, message = damage(repository, upgraded, tmp_path)
+    result = publish(tmp_path / "apt", debs, epoch, previous=previous)
     assert result.returncode != 0 and message in result.stderr, \
         f"the publishing exited with {result.returncode}:\n{result.stdout}{result.stderr}"
