@@ -61,6 +61,8 @@ def publish(repository, debs, key, epoch, previous=None):
     repository, debs = pathlib.Path(repository), [pathlib.Path(deb) for deb in debs]
     if previous is not None:
         previous = pathlib.Path(previous)
+        if previous.resolve() == repository.resolve():
+            raise RepositoryError(f"{previous} is the repository to make, which is made anew: give a copy")
         if not (previous / f"dists/{SUITE}/Release").is_file():
             raise RepositoryError(f"{previous} is no repository: it holds no dists/{SUITE}/Release")
         lost = _lost_files(previous)
