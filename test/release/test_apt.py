@@ -5,9 +5,9 @@ dist/apt, as apt takes it: in a throwaway root of each architecture of the
 release's .debs, over file: and over HTTP (a server on the loopback), with
 the README's source line and the repository's keyring, apt-get installs az
 (/usr/bin/az is then az through the alternatives, and it answers each
-document byte for byte), upgrades it to a 1.0.1 published onto the
-repository with the release tool, goes back to the release's version, which
-the repository keeps, and removes it. A source whose keyring is another
+document byte for byte), upgrades it to the next version published onto
+the repository with the release tool, goes back to the release's version,
+which the repository keeps, and removes it. A source whose keyring is another
 key's, a Packages file changed after signing and a .deb missing from the
 pool are each refused, and the publishing refuses a previous repository
 that lost a .deb, or a version again with other bytes. The repository holds
@@ -24,6 +24,7 @@ import pytest
 
 from conftest import ROOT, run_az, stop
 from release.tool import apt
+from release.tool import project
 from release.tool import release
 from test_packages import SIGNING, assert_links_are_az, empty_machine, folders, run, write
 
@@ -31,7 +32,9 @@ DOCUMENTS = {"version": ["version"], "account": ["account", "show"], "token": ["
 # The architectures of the release's .debs, as dist/ names them.
 ARCHITECTURES = sorted(path.name.rsplit("_", 1)[1].removesuffix(".deb") for path in (ROOT / "dist").glob("az_*.deb"))
 KEYRING = "/usr/share/keyrings/" + apt.KEYRING
-UPGRADE = "1.0.1"
+VERSION = project.version()
+# The next version, which the checks make of the release's .debs.
+UPGRADE = re.sub(r"[0-9]+$", lambda number: str(int(number.group()) + 1), VERSION)
 
 
 def source_line(url):
@@ -65,7 +68,7 @@ def repacked(deb, folder, fields):
     for name, value in fields.items():
         control = re.sub(rf"^{name}: .*$", f"{name}: {value}", control, flags=re.MULTILINE)
     (tree / "DEBIAN/control").write_text(control)
-    output = folder / deb.name.replace("_1.0.0_", f"_{fields.get('Version', '1.0.0')}_")
+    output = folder / deb.name.replace(f"_{VERSION}_", f"_{fields.get('Version', VERSION)}_")
     run("dpkg-deb", "--root-owner-group", "--build", tree, output)
     return output
 
@@ -150,7 +153,7 @@ def epoch():
 
 @pytest.fixture(scope="session")
 def upgraded(publish, repository, dist, epoch, tmp_path_factory):
-    """The repository with a 1.0.1 of each .deb published onto it."""
+    """The repository with the next version of each .deb published onto it."""
     folder = tmp_path_factory.mktemp("upgrade")
     debs = [repacked(deb, folder, {"Version": UPGRADE}) for deb in sorted(dist.glob("az_*.deb"))]
     result = publish(folder / "apt", debs, epoch, previous=repository)
@@ -182,15 +185,14 @@ def served(folder, transport, server):
 
 @pytest.mark.parametrize("architecture", ARCHITECTURES)
 @pytest.mark.parametrize("transport", ("file", "http"))
-def test_apt_installs_upgrades_goes_back_and_removes(transport, architecture, repository, upgraded, version,
-                                                     server, tmp_path):
+def test_apt_installs_upgrades_goes_back_and_removes(transport, architecture, repository, upgraded, server, tmp_path):
     site = tmp_path / "site/apt"
     shutil.copytree(repository, site)
     machine = Machine(tmp_path, architecture)
     machine.add_source(served(site, transport, server))
     machine.must("update")
     machine.must("install", "az")
-    assert machine.installed() == version
+    assert machine.installed() == VERSION
     machine.assert_az_answers()
 
     # The site now serves the next release's repository.
@@ -201,8 +203,8 @@ def test_apt_installs_upgrades_goes_back_and_removes(transport, architecture, re
     assert machine.installed() == UPGRADE
     machine.assert_az_answers()
 
-    machine.must("install", "--allow-downgrades", f"az={version}")
-    assert machine.installed() == version
+    machine.must("install", "--allow-downgrades", f"az={VERSION}")
+    assert machine.installed() == VERSION
     machine.assert_az_answers()
 
     machine.must("remove", "az")
