@@ -14,6 +14,7 @@ that lost a .deb, or a version again with other bytes. The repository holds
 the release's .debs byte for byte, its keyring is the signing key alone,
 and a second run gives the same Release, dated at the release's time."""
 import email.utils
+import functools
 import gzip
 import os
 import re
@@ -44,20 +45,22 @@ def source_line(url):
 
 
 @pytest.fixture(scope="session")
-def publish():
-    """The release tool's command that publishes .debs, signed by the release's throwaway key, whose agent
-    stops once the checks are done."""
-    yield publish_debs
-    subprocess.run(["gpgconf", "--homedir", SIGNING / "gnupg", "--kill", "gpg-agent"], capture_output=True)
+def publish(tmp_path_factory):
+    """The release tool's command that publishes .debs, signed by the release's throwaway key from a copy of
+    its keyring: the other checks of the release stop the agent of the keyring itself as they end."""
+    home = tmp_path_factory.mktemp("signing") / "gnupg"
+    shutil.copytree(SIGNING / "gnupg", home, ignore=shutil.ignore_patterns("S.*"))
+    yield functools.partial(publish_debs, home)
+    subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], capture_output=True)
 
 
-def publish_debs(repository, debs, epoch, previous=None):
+def publish_debs(home, repository, debs, epoch, previous=None):
     return subprocess.run(
         ["python3", "-m", "release.tool", "apt-repository", repository, *debs, "--key",
          (SIGNING / "fingerprint").read_text().strip(), "--epoch", str(epoch),
          *(["--previous", previous] if previous else [])],
         cwd=ROOT, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-        env={**os.environ, "GNUPGHOME": str(SIGNING / "gnupg")})
+        env={**os.environ, "GNUPGHOME": str(home)})
 
 
 def repacked(deb, folder, fields):
