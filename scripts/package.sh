@@ -12,8 +12,10 @@
 # of the Linux builds and SHA256SUMS. Two runs on one commit, in any
 # folders, give the same bytes (the times inside are the last commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
 # SHA256SUMS too (dist/SHA256SUMS.asc) and exports that key's public half
-# beside it (dist/release-key.asc).
-# Usage: [AZ_SIGNING_KEY=KEY] scripts/package.sh
+# beside it (dist/release-key.asc), and makes the signed APT repository of
+# the .debs (dist/apt), which keeps those of the repository of the last
+# release that AZ_APT_PREVIOUS names (a copy of the published one).
+# Usage: [AZ_SIGNING_KEY=KEY [AZ_APT_PREVIOUS=DIR]] scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
@@ -47,6 +49,11 @@ if [ -n "${AZ_SIGNING_KEY:-}" ]; then
     --output dist/SHA256SUMS.asc dist/SHA256SUMS
   gpg --batch --yes --quiet --armor --export --output dist/release-key.asc "$AZ_SIGNING_KEY"
   echo "dist/SHA256SUMS.asc: signed by $AZ_SIGNING_KEY, whose public key is dist/release-key.asc"
+  epoch=$(python3 -c 'import sys; from release.tool import release; print(release.epoch_of(sys.argv[1]))' \
+    "${builds[0]}")
+  python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
+    ${AZ_APT_PREVIOUS:+--previous "$AZ_APT_PREVIOUS"}
 else
   echo "SHA256SUMS is not signed: AZ_SIGNING_KEY names no key"
+  echo "The package repositories (dist/apt), of no use unsigned, were left out"
 fi

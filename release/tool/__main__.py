@@ -13,11 +13,15 @@
                                builds: their notices, packages made again
                                with them, the wheels and npm packages, the
                                bill of materials, the container image,
-                               SHA256SUMS"""
+                               SHA256SUMS
+  apt-repository REPOSITORY DEB... --key KEY --epoch SECONDS [--previous DIR]
+                               makes the signed APT repository of the .debs
+                               and of the previous repository's pool"""
 import argparse
 import pathlib
 import sys
 
+from . import apt
 from . import components
 from . import debian
 from . import linkmap
@@ -28,7 +32,7 @@ from . import targets
 
 # What stops a command with its message, rather than a traceback.
 FAILURES = (release.ReleaseError, components.NoticeError, debian.DebianError,
-            linkmap.MapError, OSError)
+            linkmap.MapError, apt.RepositoryError, OSError)
 
 
 def write_notices(arguments):
@@ -63,6 +67,14 @@ def parser():
     command.add_argument("--revision", default="unknown", help="the commit that the release is made of")
     command.set_defaults(run=lambda a: print(release.make(a.dist, a.builds, a.revision), end=""),
                          failure="the release cannot be made")
+    command = commands.add_parser("apt-repository")
+    command.add_argument("repository", type=pathlib.Path)
+    command.add_argument("debs", type=pathlib.Path, nargs="+")
+    command.add_argument("--key", required=True, help="the signing key, as gpg names it")
+    command.add_argument("--epoch", type=int, required=True, help="the release's time, the date of Release")
+    command.add_argument("--previous", type=pathlib.Path, help="the repository of the last release")
+    command.set_defaults(run=lambda a: print(apt.publish(a.repository, a.debs, a.key, a.epoch, a.previous)),
+                         failure="the APT repository cannot be made")
     return result
 
 

@@ -36,7 +36,8 @@ def check_sbom(document_path, build_folders):
     by_ref = {c["bom-ref"]: c for c in bom.get("components", [])}
     depends = {d["ref"]: d.get("dependsOn", []) for d in bom.get("dependencies", [])}
     version = project.version()
-    unlisted = {document_path.name, f"az-{version}-oci.tar", "SHA256SUMS", "SHA256SUMS.asc", "release-key.asc"}
+    unlisted = {document_path.name, f"az-{version}-oci.tar", "SHA256SUMS", "SHA256SUMS.asc", "release-key.asc",
+                "apt"}
     files = sorted(p.name for p in dist.iterdir() if p.name not in unlisted)
     listed = sorted(c["name"] for c in by_ref.values() if c["type"] == "file")
     if files != listed:

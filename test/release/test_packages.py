@@ -57,6 +57,7 @@ def release_files(version):
         "SHA256SUMS",
         "SHA256SUMS.asc",
         "release-key.asc",
+        "apt",
     ])
 
 
@@ -170,7 +171,7 @@ def test_sha256sums_list_every_package(dist):
     lines = (dist / "SHA256SUMS").read_text().splitlines()
     assert [line for line in lines if not re.fullmatch(r"[0-9a-f]{64}  \S+", line)] == []
     listed = sorted(line.split("  ", 1)[1] for line in lines)
-    unlisted = {"SHA256SUMS", "SHA256SUMS.asc", "release-key.asc"}
+    unlisted = {"SHA256SUMS", "SHA256SUMS.asc", "release-key.asc", "apt"}
     assert listed == sorted(path.name for path in dist.iterdir() if path.name not in unlisted)
 
 

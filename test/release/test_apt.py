@@ -1,0 +1,328 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""The checks of the signed APT repository that the release makes in
+dist/apt, as apt takes it: in a throwaway root of each architecture of the
+release's .debs, over file: and over HTTP (a server on the loopback), with
+the README's source line and the repository's keyring, apt-get installs az
+(/usr/bin/az is then az through the alternatives, and it answers each
+document byte for byte), upgrades it to the next version published onto
+the repository with the release tool, goes back to the release's version,
+which the repository keeps, and removes it. A source whose keyring is another
+key's, a Packages file changed after signing and a .deb missing from the
+pool are each refused, and the publishing refuses a previous repository
+that lost a .deb, or a version again with other bytes. The repository holds
+the release's .debs byte for byte, its keyring is the signing key alone,
+and a second run gives the same Release, dated at the release's time."""
+import email.utils
+import functools
+import gzip
+import os
+import re
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import ROOT, run_az, stop
+from release.tool import apt
+from release.tool import project
+from release.tool import release
+from test_packages import SIGNING, assert_links_are_az, empty_machine, folders, run, write
+
+DOCUMENTS = {"version": ["version"], "account": ["account", "show"], "token": ["account", "get-access-token"]}
+# The architectures of the release's .debs, as dist/ names them.
+ARCHITECTURES = sorted(path.name.rsplit("_", 1)[1].removesuffix(".deb") for path in (ROOT / "dist").glob("az_*.deb"))
+KEYRING = "/usr/share/keyrings/" + apt.KEYRING
+VERSION = project.version()
+# The next version, which the checks make of the release's .debs.
+UPGRADE = re.sub(r"[0-9]+$", lambda number: str(int(number.group()) + 1), VERSION)
+
+
+def source_line(url):
+    """The README's source line, with the repository's URL for its placeholder."""
+    line, = re.findall(r"deb \[signed-by=[^]]+\] URL/apt [\w-]+ \w+", (ROOT / "README.md").read_text(encoding="utf-8"))
+    return line.replace("URL/apt", url)
+
+
+@pytest.fixture(scope="session")
+def publish(tmp_path_factory):
+    """The release tool's command that publishes .debs, signed by the release's throwaway key from a copy of
+    its keyring: the other checks of the release stop the agent of the keyring itself as they end."""
+    home = tmp_path_factory.mktemp("signing") / "gnupg"
+    shutil.copytree(SIGNING / "gnupg", home, ignore=shutil.ignore_patterns("S.*"))
+    yield functools.partial(publish_debs, home)
+    subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], capture_output=True)
+
+
+def publish_debs(home, repository, debs, epoch, previous=None):
+    return subprocess.run(
+        ["python3", "-m", "release.tool", "apt-repository", repository, *debs, "--key",
+         (SIGNING / "fingerprint").read_text().strip(), "--epoch", str(epoch),
+         *(["--previous", previous] if previous else [])],
+        cwd=ROOT, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+        env={**os.environ, "GNUPGHOME": str(home)})
+
+
+def repacked(deb, folder, fields):
+    """The .deb made again with the control fields given."""
+    tree = folder / deb.stem
+    run("dpkg-deb", "-R", deb, tree)
+    control = (tree / "DEBIAN/control").read_text()
+    for name, value in fields.items():
+        control = re.sub(rf"^{name}: .*$", f"{name}: {value}", control, flags=re.MULTILINE)
+    (tree / "DEBIAN/control").write_text(control)
+    output = folder / deb.name.replace(f"_{VERSION}_", f"_{fields.get('Version', VERSION)}_")
+    run("dpkg-deb", "--root-owner-group", "--build", tree, output)
+    return output
+
+
+def paragraphs(index):
+    return [dict(re.findall(r"^(\S+): (.*)$", paragraph, re.MULTILINE))
+            for paragraph in index.read_text(encoding="utf-8").split("\n\n") if paragraph.strip()]
+
+
+class Machine:
+    """A throwaway root of one architecture for apt: its sources, keyrings, lists, cache and log, and dpkg's
+    database, which apt's dpkg acts on, with the maintainer scripts outside it and DPKG_ROOT naming it (as
+    test_packages.py's dpkg does)."""
+
+    def __init__(self, folder, architecture):
+        self.root = empty_machine(folder / "root", manual_pages=True)
+        folders(self.root, "etc/apt/apt.conf.d", "etc/apt/preferences.d", "etc/apt/sources.list.d",
+                "etc/apt/trusted.gpg.d", "var/lib/apt/lists/partial", "var/cache/apt/archives/partial",
+                "var/log/apt", "usr/share/keyrings")
+        self.config = folder / "apt.conf"
+        # apt's methods are this machine's; its own user cannot enter pytest's folders, which are root's alone;
+        # no proxy of the environment stands between it and the loopback; dpkg is this machine's, of another
+        # architecture than the root's.
+        write(self.config, f"""\
+Dir "{self.root}/";
+Dir::Bin::Methods "/usr/lib/apt/methods";
+APT::Architecture "{architecture}";
+APT::Architectures {{ "{architecture}"; }};
+APT::Sandbox::User "root";
+Acquire::http::Proxy "DIRECT";
+DPkg::Options {{ "--root={self.root}"; "--force-script-chrootless"; "--log=/dev/null"; "--force-architecture"; }};
+""")
+
+    def add_source(self, url):
+        """The keyring downloaded from the repository as the README says, and its source line."""
+        run("curl", "-fsSLo", str(self.root) + KEYRING, f"{url}/{apt.KEYRING}")
+        write(self.root / "etc/apt/sources.list.d/az.list",
+              source_line(url).replace(KEYRING, str(self.root) + KEYRING) + "\n")
+
+    def apt_get(self, *words):
+        # apt's messages untranslated, as the checks read them.
+        return subprocess.run(["apt-get", "-q", "-y", *words], stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, env={**os.environ, "APT_CONFIG": str(self.config), "LC_ALL": "C",
+                                              "DEBIAN_FRONTEND": "noninteractive"})
+
+    def must(self, *words):
+        result = self.apt_get(*words)
+        assert result.returncode == 0, \
+            f"apt-get {' '.join(words)} exited with {result.returncode}:\n{result.stdout}{result.stderr}"
+
+    def installed(self):
+        """The version of az that dpkg has installed, or None."""
+        result = subprocess.run(["dpkg-query", f"--admindir={self.root}/var/lib/dpkg", "-W",
+                                 "-f=${db:Status-Abbrev}${Version}", "az"], stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            return None
+        return result.stdout.removeprefix("ii ")
+
+    def assert_az_answers(self):
+        assert_links_are_az(self.root)
+        for name, words in DOCUMENTS.items():
+            result = run_az(self.root / "usr/lib/az/bin/az", *words)
+            expected = (ROOT / f"test/documents/{name}.json").read_bytes()
+            assert (result.returncode, result.stdout, result.stderr) == (0, expected, b""), \
+                f"az {' '.join(words)} exited with {result.returncode} and printed:\n{result.stdout!r}"
+
+
+@pytest.fixture(scope="session")
+def repository(dist):
+    folder = dist / "apt"
+    if not (folder / "dists/stable/InRelease").is_file():
+        pytest.fail(f"{folder} holds no signed repository: run test/release/make_signed_release.sh first")
+    return folder
+
+
+@pytest.fixture(scope="session")
+def epoch():
+    """The release's time, as the release's first Linux build was given it."""
+    return release.epoch_of(sorted(ROOT.glob("build/package-linux-*"))[0])
+
+
+@pytest.fixture(scope="session")
+def upgraded(publish, repository, dist, epoch, tmp_path_factory):
+    """The repository with the next version of each .deb published onto it."""
+    folder = tmp_path_factory.mktemp("upgrade")
+    debs = [repacked(deb, folder, {"Version": UPGRADE}) for deb in sorted(dist.glob("az_*.deb"))]
+    result = publish(folder / "apt", debs, epoch, previous=repository)
+    assert result.returncode == 0, result.stderr
+    return folder / "apt"
+
+
+@pytest.fixture(scope="session")
+def server(tmp_path_factory):
+    """An HTTP server on a free port of the loopback that serves pytest's folder, which holds each test's own."""
+    top = tmp_path_factory.getbasetemp()
+    process = subprocess.Popen(["python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", top, "0"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    port = re.search(r" port ([0-9]+) ", process.stdout.readline())
+    if not port:
+        stop(process)
+        pytest.fail("python3 -m http.server names no port")
+    yield top, f"http://127.0.0.1:{port.group(1)}"
+    stop(process)
+
+
+def served(folder, transport, server):
+    """The URL of a folder under the test's own, by file: or over HTTP."""
+    if transport == "file":
+        return f"file://{folder}"
+    top, address = server
+    return f"{address}/{folder.relative_to(top)}"
+
+
+@pytest.mark.parametrize("architecture", ARCHITECTURES)
+@pytest.mark.parametrize("transport", ("file", "http"))
+def test_apt_installs_upgrades_goes_back_and_removes(transport, architecture, repository, upgraded, server, tmp_path):
+    site = tmp_path / "site/apt"
+    shutil.copytree(repository, site)
+    machine = Machine(tmp_path, architecture)
+    machine.add_source(served(site, transport, server))
+    machine.must("update")
+    machine.must("install", "az")
+    assert machine.installed() == VERSION
+    machine.assert_az_answers()
+
+    # The site now serves the next release's repository.
+    shutil.rmtree(site)
+    shutil.copytree(upgraded, site)
+    machine.must("update")
+    machine.must("upgrade")
+    assert machine.installed() == UPGRADE
+    machine.assert_az_answers()
+
+    machine.must("install", "--allow-downgrades", f"az={VERSION}")
+    assert machine.installed() == VERSION
+    machine.assert_az_answers()
+
+    machine.must("remove", "az")
+    assert machine.installed() is None
+    assert not os.path.lexists(machine.root / "usr/bin/az"), "/usr/bin/az outlives az"
+    assert not (machine.root / "usr/lib/az").exists(), "/usr/lib/az outlives az"
+
+
+@pytest.fixture(scope="session")
+def other_keyring(tmp_path_factory):
+    """A binary keyring of another key than the release's."""
+    folder = tmp_path_factory.mktemp("other-key")
+    home = folder / "gnupg"
+    home.mkdir(mode=0o700)
+    gpg = ["gpg", "--homedir", home, "--batch", "--quiet"]
+    run(*gpg, "--passphrase", "", "--quick-generate-key", "another key <other@example.com>", "default", "sign",
+        "never")
+    run(*gpg, "--export", "--output", folder / apt.KEYRING)
+    yield folder / apt.KEYRING
+    subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], capture_output=True)
+
+
+def signed_by_another_key(site, machine, other_keyring):
+    shutil.copyfile(other_keyring, machine.root / KEYRING.lstrip("/"))
+    return "update", r"NO_PUBKEY"
+
+
+def packages_changed_after_signing(site, machine, other_keyring):
+    for index in site.glob("dists/stable/main/binary-*/Packages*"):
+        opened = gzip.open if index.suffix == ".gz" else open
+        with opened(index, "rt") as file:
+            text = file.read()
+        with opened(index, "wt") as file:
+            file.write(text.replace("Section: devel", "Section: misc"))
+    return "update", r"Hash Sum mismatch|unexpected size"
+
+
+def deb_missing_from_the_pool(site, machine, other_keyring):
+    for deb in site.glob("pool/main/a/az/*.deb"):
+        deb.unlink()
+    return "install", r"Failed to fetch"
+
+
+@pytest.mark.parametrize("damage", (signed_by_another_key, packages_changed_after_signing,
+                                    deb_missing_from_the_pool), ids=lambda damage: damage.__name__)
+def test_apt_refuses_a_damaged_repository(damage, repository, other_keyring, tmp_path):
+    site = tmp_path / "site/apt"
+    shutil.copytree(repository, site)
+    machine = Machine(tmp_path, ARCHITECTURES[0])
+    machine.add_source(f"file://{site}")
+    refusing, message = damage(site, machine, other_keyring)
+    for step, words in (("update", ["update"]), ("install", ["install", "az"])):
+        result = machine.apt_get(*words)
+        if step == refusing:
+            break
+        assert result.returncode == 0, f"apt-get {step} exited with {result.returncode}:\n{result.stderr}"
+    assert result.returncode != 0 and re.search(message, result.stdout + result.stderr), \
+        f"apt-get {refusing} took the repository (exit status {result.returncode}):\n{result.stdout}{result.stderr}"
+    machine.apt_get("install", "az")
+    assert machine.installed() is None, "az was installed from the damaged repository"
+
+
+def test_repository_holds_the_release_debs(repository, dist):
+    debs = sorted(dist.glob("az_*.deb"))
+    assert debs, "dist/ holds no .deb"
+    indexed = {}
+    for index in repository.glob("dists/stable/main/binary-*/Packages"):
+        for paragraph in paragraphs(index):
+            indexed[paragraph["Filename"]] = (paragraph["Architecture"], paragraph["SHA256"])
+    expected = {f"{apt.POOL}/{deb.name}": (run("dpkg-deb", "-f", deb, "Architecture").stdout.strip(),
+                                          run("sha256sum", deb).stdout.split()[0]) for deb in debs}
+    assert indexed == expected
+    assert [deb.name for deb in debs if (repository / apt.POOL / deb.name).read_bytes() != deb.read_bytes()] == []
+    architectures = sorted({architecture for architecture, _ in expected.values()})
+    assert paragraphs(repository / "dists/stable/Release")[0]["Architectures"].split() == architectures
+    assert sorted(str(path.relative_to(repository)) for path in repository.rglob("*") if path.is_file()) == sorted([
+        apt.KEYRING, *expected, *(f"dists/stable/{name}" for name in ("Release", "InRelease", "Release.gpg")),
+        *(f"dists/stable/main/binary-{architecture}/{name}" for architecture in architectures
+          for name in ("Packages", "Packages.gz"))])
+
+
+def test_keyring_is_the_signing_key_alone(repository, tmp_path):
+    home = tmp_path / "gnupg"
+    home.mkdir(mode=0o700)
+    records = run("gpg", "--homedir", home, "--batch", "--with-colons", "--show-keys", repository / apt.KEYRING).stdout
+    assert re.findall(r"^pub:.*\nfpr:+([0-9A-F]+):$", records, re.MULTILINE) == \
+        [(SIGNING / "fingerprint").read_text().strip()]
+
+
+def test_a_second_run_gives_the_same_release(publish, repository, dist, epoch, tmp_path):
+    result = publish(tmp_path / "apt", sorted(dist.glob("az_*.deb")), epoch)
+    assert result.returncode == 0, result.stderr
+    made = (tmp_path / "apt/dists/stable/Release").read_bytes()
+    assert made == (repository / "dists/stable/Release").read_bytes()
+    date, = re.findall(r"^Date: (.*)$", made.decode(), re.MULTILINE)
+    assert email.utils.parsedate_to_datetime(date).timestamp() == epoch
+
+
+def lose_a_deb(previous, upgraded, folder):
+    """The next release published onto a repository that lost one of its .debs."""
+    shutil.copytree(previous, folder / "previous")
+    lost = sorted((folder / "previous" / apt.POOL).glob("*.deb"))[0]
+    lost.unlink()
+    return (folder / "previous", sorted((upgraded / apt.POOL).glob(f"az_{UPGRADE}_*.deb")),
+            f"lacks {apt.POOL}/{lost.name}, which its indices list")
+
+
+def change_a_published_deb(previous, upgraded, folder):
+    deb = sorted((previous / apt.POOL).glob("*.deb"))[0]
+    return previous, [repacked(deb, folder, {"Section": "misc"})], f"{apt.POOL}/{deb.name} is published already"
+
+
+@pytest.mark.parametrize("damage", (lose_a_deb, change_a_published_deb), ids=lambda damage: damage.__name__)
+def test_publishing_refuses(damage, publish, repository, upgraded, epoch, tmp_path):
+    previous, debs, message = damage(repository, upgraded, tmp_path)
+    result = publish(tmp_path / "apt", debs, epoch, previous=previous)
+    assert result.returncode != 0 and message in result.stderr, \
+        f"the publishing exited with {result.returncode}:\n{result.stdout}{result.stderr}"
