@@ -139,7 +139,7 @@ class Process:
             raise Refused(f"{program} is not a static executable of a CPU that this watch knows "
                           f"(ELF machine {machine}; it knows {', '.join(a['name'] for a in ARCHES.values())})")
         if machine not in start_ups:
-            raise Refused(f"the table of targets gives musl's start-up calls for no target of the ELF machine {machine}")
+            raise Refused(f"the table of targets gives musl's start-up calls for no target of ELF machine {machine}")
         self.machine = machine
         self.arch = ARCHES[machine]
         self.start_up = start_ups[machine]
