@@ -115,7 +115,8 @@ endif()
 if(AZ_LIBC STREQUAL "musl")
   az_find_unicorn_python()
   set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/watch_memory.py)
-  set(watch_cases ${CMAKE_CURRENT_LIST_DIR}/watch_cases.json ${AZ_DOCUMENTS_DIR} ${AZ_ALLOWED_CALLS})
+  set(watch_cases ${CMAKE_CURRENT_LIST_DIR}/watch_cases.json ${AZ_DOCUMENTS_DIR} ${AZ_ALLOWED_CALLS}
+    ${PROJECT_SOURCE_DIR}/targets.json)
   add_test(NAME az_instructions_touch_only_their_own_memory_and_arguments
     COMMAND ${watch} $<TARGET_FILE:az> ${AZ_LINK_MAP} ${watch_cases} $<TARGET_OBJECTS:az>)
   foreach(fault_region environment_past_argv:environment program_path:auxiliary)
