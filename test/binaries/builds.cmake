@@ -111,10 +111,18 @@ endif()
 # sections, its stack frames or the argument vector and its strings, never
 # in the environment, the auxiliary vector or the vDSO. Two planted programs
 # that find the environment past the argument vector, and the program's
-# path past that, must be refused.
+# path past that, must be refused. A CPU that Unicorn cannot run is not
+# watched, and configure says why.
 if(AZ_LIBC STREQUAL "musl")
   az_find_unicorn_python()
   set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/watch_memory.py)
+  az_target_field(machine "The memory watch" elf machine)
+  execute_process(COMMAND ${watch} --unwatched ${machine} OUTPUT_VARIABLE unwatched
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
+if(AZ_LIBC STREQUAL "musl" AND unwatched)
+  message(STATUS "az's memory accesses are not watched on ${CMAKE_SYSTEM_PROCESSOR}: ${unwatched}")
+elseif(AZ_LIBC STREQUAL "musl")
   set(watch_cases ${CMAKE_CURRENT_LIST_DIR}/watch_cases.json ${AZ_DOCUMENTS_DIR} ${AZ_ALLOWED_CALLS}
     ${PROJECT_SOURCE_DIR}/targets.json)
   add_test(NAME az_instructions_touch_only_their_own_memory_and_arguments

@@ -19,6 +19,7 @@ table of allowed calls gives for Linux, then exit_group.
 The linker's map tells which sections are az's own (those of the object
 files given) and where main is, since the program itself is stripped.
 Usage: watch_memory.py PROGRAM MAP CASES.json DOCUMENTS ALLOWED_CALLS.json TARGETS.json OBJECT...
+       watch_memory.py --unwatched ELF_MACHINE   prints why a CPU cannot be watched, or nothing
 CASES.json: [{"words": [...], "document": "version"}, {"words": [...]}, ...]
 """
 import json
@@ -395,6 +396,9 @@ def main(program, map_path, cases_path, documents, calls_path, targets_path, obj
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--unwatched"] and len(sys.argv) == 3:
+        print(UNEMULATED.get(int(sys.argv[2]), ""))
+        sys.exit(0)
     if len(sys.argv) < 8:
         sys.exit(__doc__)
     try:
