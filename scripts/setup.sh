@@ -21,7 +21,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-test}
 packages=(cmake make ninja-build gcc g++ gzip musl-tools python3)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 clang-16 lld-16 llvm-16 python3-wheel)
+  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 clang-16 lld-16 llvm-16 python3-wheel
+    wixl msitools faketime)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind

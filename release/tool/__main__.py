@@ -8,8 +8,8 @@
   release DIST BUILD...        makes the release in DIST from the package
                                builds: their notices, packages made again
                                with them, the wheels and npm packages, the
-                               bill of materials, the container image,
-                               SHA256SUMS"""
+                               MSI, the bill of materials, the container
+                               image, SHA256SUMS"""
 import argparse
 import pathlib
 import sys
@@ -17,13 +17,14 @@ import sys
 from . import components
 from . import debian
 from . import linkmap
+from . import msi
 from . import notices
 from . import project
 from . import release
 
 # What stops a command with its message, rather than a traceback.
 FAILURES = (release.ReleaseError, components.NoticeError, debian.DebianError,
-            linkmap.MapError, OSError)
+            linkmap.MapError, msi.MsiError, OSError)
 
 
 def write_notices(arguments):

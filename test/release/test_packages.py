@@ -45,6 +45,7 @@ def release_files(version):
         *(f"az_{version}_{cpu}.deb" for cpu in DEB_CPUS),
         *(f"az-{version}-Linux-{cpu}.tar.gz" for cpu in LINUX_CPUS),
         *(f"az-{version}-windows-{cpu}.zip" for cpu in WINDOWS_CPUS),
+        *(f"az-{version}-windows-{cpu}.msi" for cpu in WINDOWS_CPUS),
         *(f"az-{version}-macOS-{cpu}.tar.gz" for cpu in MACOS_TARGETS),
         wheel + "manylinux_2_5_x86_64.manylinux1_x86_64.manylinux_2_12_x86_64.manylinux2010_x86_64."
                 "manylinux_2_17_x86_64.manylinux2014_x86_64.musllinux_1_1_x86_64.whl",
