@@ -32,13 +32,15 @@ TEMPLATE = "x64;1033"
 # Where a package holds az.exe, as msiextract lays it out: the folders below [ProgramFiles64Folder].
 PROGRAM = "az/bin/az.exe"
 
-# The machine's PATH gains BINDIR at its end ("=-*": set at install, taken
-# away at removal, the machine's variable), with the Program component.
+# The machine's PATH gains BINDIR with the Program component ("=-*": set at
+# install, taken away at removal, the machine's variable). It goes first, so
+# that this az is found before any other (the cloud command-line tool's); the
+# folder holds az.exe alone and hides no other program.
 ENVIRONMENT = [
     "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, "
     "`Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)",
     "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
-    "VALUES ('PATH', '=-*PATH', '[~];[BINDIR]', 'Program')",
+    "VALUES ('PATH', '=-*PATH', '[BINDIR];[~]', 'Program')",
     # The standard actions at their standard places.
     "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('RemoveEnvironmentStrings', 3300)",
     "INSERT INTO `InstallExecuteSequence` (`Action`, `Sequence`) VALUES ('WriteEnvironmentStrings', 5200)",
