@@ -40,6 +40,8 @@ ANSWERS = [(("version",), "version.json"), (("account", "show"), "account.json")
 ENVIRONMENT_KEY = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager\Environment"
 UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 INSTALL_FAILURE = 1603
+# What the MSI installs in [ProgramFiles64Folder]az, by the names of the Windows zip's files.
+INSTALLED = ["LICENSE", "NOTICES", "README.md", "bin/az.exe"]
 
 
 def expected_output(document):
@@ -107,19 +109,20 @@ def test_msi_installs_the_zips_files_under_program_files(msi_path, zip_files):
     files = {row["FileName"]: row for row in table(msi_path, "File")}
     assert directories["INSTALLDIR"] == ("ProgramFiles64Folder", "az")
     assert directories["BINDIR"] == ("INSTALLDIR", "bin")
-    assert sorted(files) == ["LICENSE", "NOTICES", "README.md", "az.exe"]
-    for name, row in files.items():
+    assert sorted(files) == sorted(name.rsplit("/", 1)[-1] for name in INSTALLED)
+    for name in INSTALLED:
+        row = files[name.rsplit("/", 1)[-1]]
         component = components[row["Component_"]]
-        assert component["Directory_"] == ("BINDIR" if name == "az.exe" else "INSTALLDIR"), name
+        assert component["Directory_"] == ("BINDIR" if name.startswith("bin/") else "INSTALLDIR"), name
         assert int(component["Attributes"]) & 256, f"the component of {name} is not a 64-bit one"
-        assert int(row["FileSize"]) == len(zip_files["bin/az.exe" if name == "az.exe" else name]), name
+        assert int(row["FileSize"]) == len(zip_files[name]), name
 
 
 def test_msi_holds_the_zips_files_byte_for_byte(msi_path, zip_files, tmp_path):
     run("msiextract", "-C", tmp_path, msi_path)
     extracted = {str(path.relative_to(tmp_path / "az")): path.read_bytes()
                  for path in tmp_path.rglob("*") if path.is_file()}
-    assert extracted == {name: zip_files[name] for name in ("bin/az.exe", "README.md", "LICENSE", "NOTICES")}
+    assert extracted == {name: zip_files[name] for name in INSTALLED}
 
 
 def test_msi_puts_its_folder_on_the_machines_path(msi_path):
@@ -170,7 +173,7 @@ class State:
     """What a machine shows of az after an msiexec."""
     status: int             # msiexec's exit code
     files: list             # below C:\Program Files\az, or None without that folder
-    programs: dict          # the list of programs: key -> (DisplayName, DisplayVersion), for az's
+    programs: dict          # the list of programs: key -> (DisplayName, DisplayVersion)
     path: list              # the entries of the machine's PATH
     answers: dict           # words -> what a new cmd's `az WORDS` printed
 
@@ -283,13 +286,13 @@ def removed(wine, downgraded, later_msi):
     return wine.state(wine.msiexec("/x", later_msi.name, "/qn"))
 
 
-BIN = r"C:\Program Files\az\bin" + "\\"
-INSTALLED_FILES = ["LICENSE", "NOTICES", "README.md", "bin/az.exe"]
+# The PATH entry, as Windows Installer writes a folder.
+BIN = "C:\\Program Files\\az\\bin\\"
 
 
-def test_install_puts_az_on_the_machines_path(installed, machine_path, version, msi_path):
+def test_install_puts_az_on_the_machines_path(installed, machine_path, version):
     assert installed.status == 0
-    assert installed.files == INSTALLED_FILES
+    assert installed.files == INSTALLED
     assert installed.path == [BIN] + machine_path
     assert installed.programs == {"{" + msi.product_code(version) + "}": ("az", version)}
 
@@ -302,7 +305,7 @@ def test_a_new_process_finds_az_on_the_path(request, stage, words, document):
 
 def test_upgrade_replaces_the_earlier_version_in_place(upgraded, machine_path):
     assert upgraded.status == 0
-    assert upgraded.files == INSTALLED_FILES
+    assert upgraded.files == INSTALLED
     assert upgraded.programs == {"{" + msi.product_code(LATER_VERSION) + "}": ("az", LATER_VERSION)}
     assert upgraded.path == [BIN] + machine_path
 
