@@ -7,7 +7,8 @@
 #            (enough for scripts/run.sh, with the notices)
 #   package: all of build, plus the MinGW-w64 and arm64 cross compilers,
 #            musl for arm64, and Clang 16, LLD 16 and LLVM 16's tools for
-#            macOS, and Python's wheel library (enough for scripts/package.sh)
+#            macOS, Python's wheel library, and msitools' wixl, msibuild
+#            and faketime for the MSI (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
