@@ -7,8 +7,8 @@ msiexec installs it as a machine's administrator does (/qn), and a new
 process (cmd) finds az through the machine's PATH and gets each document
 byte for byte; an MSI of a later version, made by the release tool's own
 function from the same files, replaces it in place, leaving one entry in
-the list of programs; the earlier one is then refused with 1603; msiexec /x
-takes away az.exe, its folder, its entry in the list of programs and its
+Wine's list of programs; the earlier one is then refused with 1603;
+msiexec /x takes away az.exe, its folder, its entry in that list and its
 PATH entry.
 
 Read by msitools: the MSI's tables (files, folders, components, the PATH
@@ -38,7 +38,6 @@ LATER_VERSION = "1.0.1"
 ANSWERS = [(("version",), "version.json"), (("account", "show"), "account.json"),
            (("account", "get-access-token"), "token.json"), (("Version",), None)]
 ENVIRONMENT_KEY = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager\Environment"
-UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 INSTALL_FAILURE = 1603
 # What the MSI installs in [ProgramFiles64Folder]az, by the names of the Windows zip's files.
 INSTALLED = ["LICENSE", "NOTICES", "README.md", "bin/az.exe"]
@@ -173,7 +172,7 @@ class State:
     """What a machine shows of az after an msiexec."""
     status: int             # msiexec's exit code
     files: list             # below C:\Program Files\az, or None without that folder
-    programs: dict          # the list of programs: key -> (DisplayName, DisplayVersion)
+    programs: dict          # the list of programs: key (a ProductCode) -> name
     path: list              # the entries of the machine's PATH
     answers: dict           # words -> what a new cmd's `az WORDS` printed
 
@@ -223,29 +222,20 @@ class Wine:
         assert re.fullmatch(rb"[0-9]+\r\n", output), f"msiexec {' '.join(words)} printed {output}"
         return int(output)
 
-    def values(self, key):
-        """Each subkey of KEY (KEY itself too) with its values, from reg query /s."""
-        found, current = {}, None
-        for line in self.succeeds("wine", "reg", "query", key, "/s").splitlines():
-            if line.startswith("HKEY_"):
-                current = found.setdefault(line.strip(), {})
-            elif current is not None and (match := re.fullmatch(r" +(\S+) +REG_\w+ +(.*)", line.rstrip("\r"))):
-                current[match.group(1)] = match.group(2)
-        return found
-
     def state(self, status):
         folder = self.prefix / "drive_c/Program Files/az"
         files = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file()) \
             if folder.is_dir() else None
-        # Every program in the list, by its key, which a fresh prefix does not have.
-        programs = {key.rsplit("\\", 1)[-1]: (values.get("DisplayName"), values.get("DisplayVersion"))
-                    for key, values in self.values(UNINSTALL_KEY).items() if key != UNINSTALL_KEY}
+        # Wine's own list of programs, each "KEY|||NAME", which a fresh prefix does not have.
+        programs = dict(line.split("|||") for line in self.succeeds("wine", "uninstaller", "--list").splitlines())
         answers = {words: self.run("wine", "cmd", "/c", "az", *words).stdout for words, _ in ANSWERS}
         return State(status, files, programs, self.path(), answers)
 
     def path(self):
-        """The entries of the machine's PATH."""
-        return self.values(ENVIRONMENT_KEY)[ENVIRONMENT_KEY]["PATH"].split(";")
+        """The entries of the machine's PATH, as reg query shows its value: "    PATH    REG_EXPAND_SZ    VALUE"."""
+        output = self.succeeds("wine", "reg", "query", ENVIRONMENT_KEY, "/v", "PATH")
+        value, = re.findall(r"^ +PATH +REG_\w+ +(.*?)\r?$", output, re.MULTILINE)
+        return value.split(";")
 
 
 @pytest.fixture(scope="module")
@@ -294,7 +284,7 @@ def test_install_puts_az_on_the_machines_path(installed, machine_path, version):
     assert installed.status == 0
     assert installed.files == INSTALLED
     assert installed.path == [BIN] + machine_path
-    assert installed.programs == {"{" + msi.product_code(version) + "}": ("az", version)}
+    assert installed.programs == {"{" + msi.product_code(version) + "}": "az"}
 
 
 @pytest.mark.parametrize("stage", ("installed", "upgraded", "downgraded"))
@@ -306,7 +296,7 @@ def test_a_new_process_finds_az_on_the_path(request, stage, words, document):
 def test_upgrade_replaces_the_earlier_version_in_place(upgraded, machine_path):
     assert upgraded.status == 0
     assert upgraded.files == INSTALLED
-    assert upgraded.programs == {"{" + msi.product_code(LATER_VERSION) + "}": ("az", LATER_VERSION)}
+    assert upgraded.programs == {"{" + msi.product_code(LATER_VERSION) + "}": "az"}
     assert upgraded.path == [BIN] + machine_path
 
 
