@@ -8,9 +8,10 @@
 # its linker's map; the packages made again from their files with those
 # notices (NOTICES beside LICENSE, the .deb's copyright file), a Python
 # wheel and an npm package of each target's az and the npm package
-# az-stand-in that names those, the bill of materials, the container image
-# of the Linux builds and SHA256SUMS. Two runs on one commit, in any
-# folders, give the same bytes (the times inside are the last commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
+# az-stand-in that names those, the Windows MSI, the bill of materials, the
+# container image of the Linux builds and SHA256SUMS. Two runs on one
+# commit, in any folders, give the same bytes (the times inside are the last
+# commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
 # SHA256SUMS too (dist/SHA256SUMS.asc) and exports that key's public half
 # beside it (dist/release-key.asc), and makes the signed APT repository of
 # the .debs (dist/apt), which keeps those of the repository of the last

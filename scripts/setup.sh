@@ -9,7 +9,8 @@
 #   package: all of build, plus what the table of targets (targets.json)
 #            names for building each target: the cross compilers, musl of
 #            each Linux CPU, Clang 16, LLD 16 and LLVM 16's tools for macOS;
-#            and apt-ftparchive (apt-utils) for the APT repository
+#            apt-ftparchive (apt-utils) for the APT repository, and
+#            msitools' wixl and msibuild and faketime for the MSI
 #            (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
@@ -43,7 +44,7 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   # The table is read with Python, which a new machine may not have yet.
   command -v python3 >/dev/null || install python3
   mapfile -t table_packages < <(python3 -m release.tool targets packages | tr ',' '\n' | sort -u)
-  packages+=("${table_packages[@]}" apt-utils)
+  packages+=("${table_packages[@]}" apt-utils wixl msitools faketime)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind

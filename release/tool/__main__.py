@@ -12,8 +12,8 @@
   release DIST BUILD...        makes the release in DIST from the package
                                builds: their notices, packages made again
                                with them, the wheels and npm packages, the
-                               bill of materials, the container image,
-                               SHA256SUMS
+                               MSI, the bill of materials, the container
+                               image, SHA256SUMS
   apt-repository REPOSITORY DEB... --key KEY --epoch SECONDS [--previous DIR]
                                makes the signed APT repository of the .debs
                                and of the previous repository's pool"""
@@ -25,6 +25,7 @@ from . import apt
 from . import components
 from . import debian
 from . import linkmap
+from . import msi
 from . import notices
 from . import project
 from . import release
@@ -32,7 +33,7 @@ from . import targets
 
 # What stops a command with its message, rather than a traceback.
 FAILURES = (release.ReleaseError, components.NoticeError, debian.DebianError,
-            linkmap.MapError, apt.RepositoryError, OSError)
+            linkmap.MapError, apt.RepositoryError, msi.MsiError, OSError)
 
 
 def write_notices(arguments):

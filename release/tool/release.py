@@ -5,8 +5,8 @@ each built and packed by CPack): the notices of each build, made once from
 its linker's map; every package made again from its files so that its bytes
 follow from them alone, with NOTICES beside LICENSE, and the .deb with the
 copyright file that names what az links and the source packages of those in
-Static-Built-Using; the wheels and npm packages; the bill of materials; the
-container image of the Linux builds; SHA256SUMS."""
+Static-Built-Using; the wheels and npm packages; the Windows MSI; the bill
+of materials; the container image of the Linux builds; SHA256SUMS."""
 import dataclasses
 import hashlib
 import os
@@ -19,6 +19,7 @@ import tempfile
 from . import archives
 from . import components
 from . import linkmap
+from . import msi
 from . import notices
 from . import npm
 from . import oci
@@ -191,6 +192,8 @@ def program_in(artefact):
         entries = archives.read_tar_gz(artefact)
     elif name.endswith((".zip", ".whl")):
         entries = archives.read_zip(artefact)
+    elif name.endswith(".msi"):
+        return msi.program_in(artefact)
     else:
         return None
     found = [data for entry, mode, data in entries if data is not None and _PROGRAM.fullmatch(entry)]
@@ -237,6 +240,7 @@ def make(dist, build_folders, revision):
                                                           notices_text, epoch))):
             (dist / name).write_bytes(data)
             program.artefacts.append(name)
+    msi.add_to_release(dist, version, epoch, programs)
     main_package = npm.tarball_name(npm.NAME, version)
     (dist / main_package).write_bytes(npm.main_package(version, license_text, npm.README.encode(), epoch))
     requires = {main_package: [npm.tarball_name(npm.platform_name(b.target), version) for b in builds]}

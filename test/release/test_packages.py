@@ -48,6 +48,7 @@ def release_files(version):
         *(f"az_{version}_{cpu}.deb" for cpu in DEB_CPUS),
         *(f"az-{version}-Linux-{cpu}.tar.gz" for cpu in LINUX_CPUS),
         *(f"az-{version}-windows-{cpu}.zip" for cpu in WINDOWS_CPUS),
+        *(f"az-{version}-windows-{cpu}.msi" for cpu in WINDOWS_CPUS),
         *(f"az-{version}-macOS-{cpu}.tar.gz" for cpu in MACOS_TARGETS),
         *(wheel + ".".join(tags) + ".whl" for target in targets.TARGETS for tags in target.wheel),
         f"az-stand-in-{version}.tgz",

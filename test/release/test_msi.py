@@ -1,0 +1,314 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""The checks of the release's Windows installer, dist/az-VERSION-windows-x86_64.msi.
+
+Under Wine, in a fresh prefix of this module's own with one wineserver,
+msiexec installs it as a machine's administrator does (/qn), and a new
+process (cmd) finds az through the machine's PATH and gets each document
+byte for byte; an MSI of a later version, made by the release tool's own
+function from the same files, replaces it in place, leaving one entry in
+Wine's list of programs; the earlier one is then refused with 1603;
+msiexec /x takes away az.exe, its folder, its entry in that list and its
+PATH entry.
+
+Read by msitools: the MSI's tables (files, folders, components, the PATH
+entry and its actions, the upgrade rows and the launch condition that holds
+the downgrade's message), its summary with the package code of its version
+and files, the files themselves, which are the Windows zip's, byte for byte;
+and the MSI made twice more, each in another folder, is the release's, byte
+for byte."""
+import dataclasses
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+import pytest
+
+from conftest import ROOT
+from release.tool import msi
+from release.tool import release
+
+WINDOWS_BUILD = ROOT / "build/package-windows-x86_64"
+LATER_VERSION = "1.0.1"
+# What az answers, and a word that it answers with silence.
+ANSWERS = [(("version",), "version.json"), (("account", "show"), "account.json"),
+           (("account", "get-access-token"), "token.json"), (("Version",), None)]
+ENVIRONMENT_KEY = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager\Environment"
+INSTALL_FAILURE = 1603
+# What the MSI installs in [ProgramFiles64Folder]az, by the names of the Windows zip's files.
+INSTALLED = ["LICENSE", "NOTICES", "README.md", "bin/az.exe"]
+
+
+def expected_output(document):
+    return b"" if document is None else (ROOT / "test/documents" / document).read_bytes()
+
+
+def run(*command, **options):
+    """Runs a program with standard input closed; fails the check, with its output, unless it succeeds."""
+    result = subprocess.run([str(word) for word in command], stdin=subprocess.DEVNULL, capture_output=True,
+                            **options)
+    assert result.returncode == 0, \
+        f"{' '.join(map(str, command))} exited with {result.returncode}:\n{result.stdout}{result.stderr}"
+    return result
+
+
+@pytest.fixture(scope="session")
+def msi_path(dist, version):
+    path = dist / msi.file_name(version)
+    if not path.is_file():
+        pytest.fail(f"{path} is missing: run test/release/make_signed_release.sh first")
+    return path
+
+
+@pytest.fixture(scope="session")
+def zip_files(dist, version):
+    """The files of the release's Windows zip, by their names below its folder."""
+    return msi.files_of_zip(dist / f"az-{version}-windows-x86_64.zip")
+
+
+@pytest.fixture(scope="session")
+def epoch():
+    return release.epoch_of(WINDOWS_BUILD)
+
+
+@pytest.fixture(scope="session")
+def later_msi(tmp_path_factory, zip_files, epoch):
+    path = tmp_path_factory.mktemp("later") / msi.file_name(LATER_VERSION)
+    path.write_bytes(msi.msi(LATER_VERSION, zip_files, epoch))
+    return path
+
+
+# The MSI's tables, as msiinfo reads them.
+
+def table(path, name):
+    """The rows of a table, each a dict of its columns."""
+    lines = run("msiinfo", "export", path, name, text=True).stdout.splitlines()
+    columns = lines[0].split("\t")
+    return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
+
+
+def summary(path):
+    # msiinfo gives the times as local ones.
+    lines = run("msiinfo", "suminfo", path, text=True, env={**os.environ, "TZ": "UTC"}).stdout.splitlines()
+    return dict(line.split(": ", 1) for line in lines)
+
+
+def properties(path):
+    return {row["Property"]: row["Value"] for row in table(path, "Property")}
+
+
+def test_msi_installs_the_zips_files_under_program_files(msi_path, zip_files):
+    directories = {row["Directory"]: (row["Directory_Parent"], row["DefaultDir"])
+                   for row in table(msi_path, "Directory")}
+    components = {row["Component"]: row for row in table(msi_path, "Component")}
+    files = {row["FileName"]: row for row in table(msi_path, "File")}
+    assert directories["INSTALLDIR"] == ("ProgramFiles64Folder", "az")
+    assert directories["BINDIR"] == ("INSTALLDIR", "bin")
+    assert sorted(files) == sorted(name.rsplit("/", 1)[-1] for name in INSTALLED)
+    for name in INSTALLED:
+        row = files[name.rsplit("/", 1)[-1]]
+        component = components[row["Component_"]]
+        assert component["Directory_"] == ("BINDIR" if name.startswith("bin/") else "INSTALLDIR"), name
+        assert int(component["Attributes"]) & 256, f"the component of {name} is not a 64-bit one"
+        assert int(row["FileSize"]) == len(zip_files[name]), name
+
+
+def test_msi_holds_the_zips_files_byte_for_byte(msi_path, zip_files, tmp_path):
+    run("msiextract", "-C", tmp_path, msi_path)
+    extracted = {str(path.relative_to(tmp_path / "az")): path.read_bytes()
+                 for path in tmp_path.rglob("*") if path.is_file()}
+    assert extracted == {name: zip_files[name] for name in INSTALLED}
+
+
+def test_msi_puts_its_folder_on_the_machines_path(msi_path):
+    assert table(msi_path, "Environment") == [
+        {"Environment": "PATH", "Name": "=-*PATH", "Value": "[BINDIR];[~]", "Component_": "Program"}]
+    sequence = {row["Action"]: int(row["Sequence"]) for row in table(msi_path, "InstallExecuteSequence")}
+    assert sequence["RemoveEnvironmentStrings"] < sequence["RemoveFiles"] < sequence["InstallFiles"] \
+        < sequence["WriteEnvironmentStrings"] < sequence["InstallFinalize"]
+
+
+def test_msi_replaces_earlier_versions_and_refuses_later_ones(msi_path, later_msi, version):
+    upgrade_code = properties(msi_path)["UpgradeCode"].upper()
+    assert properties(later_msi)["UpgradeCode"].upper() == upgrade_code
+    rows = sorted((row["ActionProperty"], row["VersionMin"], row["VersionMax"], int(row["Attributes"]))
+                  for row in table(msi_path, "Upgrade") if row["UpgradeCode"].upper() == upgrade_code)
+    # 1: migrate the features of an earlier version, which is removed; 2: only detect a later one.
+    assert rows == [("WIX_DOWNGRADE_DETECTED", version, "", 2), ("WIX_UPGRADE_DETECTED", "", version, 1)]
+    sequence = {row["Action"] for row in table(msi_path, "InstallExecuteSequence")}
+    assert {"FindRelatedProducts", "RemoveExistingProducts", "LaunchConditions"} <= sequence
+    assert [(row["Condition"], row["Description"]) for row in table(msi_path, "LaunchCondition")] == [
+        ("NOT WIX_DOWNGRADE_DETECTED", "A later version of az is already installed. Remove it first to install "
+                                       "this one.")]
+
+
+def test_each_version_has_its_codes_and_the_release_time(msi_path, later_msi, version, zip_files, epoch):
+    codes = {}
+    for path, path_version in ((msi_path, version), (later_msi, LATER_VERSION)):
+        info = summary(path)
+        assert info["Template"] == "x64;1033"
+        assert info["Created"] == info["Last saved"] == time.asctime(time.gmtime(epoch))
+        assert info["Revision number (UUID)"] == "{" + msi.package_code(path_version, zip_files) + "}"
+        assert properties(path)["ProductCode"] == "{" + msi.product_code(path_version) + "}"
+        codes[path_version] = (info["Revision number (UUID)"], properties(path)["ProductCode"])
+    assert len({code for pair in codes.values() for code in pair}) == 4, codes
+
+
+def test_msi_is_the_same_bytes_in_any_folder(msi_path, version, zip_files, epoch, tmp_path, monkeypatch):
+    for folder in ("one", "other/folder"):
+        (tmp_path / folder).mkdir(parents=True)
+        monkeypatch.setattr(tempfile, "tempdir", str(tmp_path / folder))
+        assert msi.msi(version, zip_files, epoch) == msi_path.read_bytes(), f"the MSI made in {folder} differs"
+
+
+# Under Wine.
+
+@dataclasses.dataclass
+class State:
+    """What a machine shows of az after an msiexec."""
+    status: int             # msiexec's exit code
+    files: list             # below C:\Program Files\az, or None without that folder
+    programs: dict          # the list of programs: key (a ProductCode) -> name
+    path: list              # the entries of the machine's PATH
+    answers: dict           # words -> what a new cmd's `az WORDS` printed
+
+
+class Wine:
+    """A Wine prefix of its own, with one wineserver, in an environment of its own as test/runners/wine-run
+    gives it."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.prefix = folder / "prefix"
+        self.home = folder / "home"
+        self.home.mkdir(parents=True)
+        self.environment = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": str(self.home), "LANG": "C.UTF-8",
+                            "LC_ALL": "C.UTF-8", "WINEPREFIX": str(self.prefix), "WINEDEBUG": "-all",
+                            "WINEDLLOVERRIDES": "mscoree,mshtml="}
+
+    def run(self, *command):
+        return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, env=self.environment,
+                              cwd=self.folder, timeout=300)
+
+    def succeeds(self, *command):
+        result = self.run(*command)
+        output = result.stdout.decode(errors="replace")
+        assert result.returncode == 0, \
+            f"{' '.join(command)} exited with {result.returncode}:\n{output}{result.stderr.decode(errors='replace')}"
+        return output
+
+    def start(self):
+        """Prepares the prefix, then keeps one wineserver up and starts Wine's own services, which live as long as
+        it does: away from the standard output and error of the checks, whose ends they would hold open."""
+        with open(self.folder / "wine.log", "wb") as log:
+            for command in (("wine", "wineboot", "--init"), ("wineserver", "-w"), ("wineserver", "-p"),
+                            ("wine", "cmd", "/c", "exit")):
+                done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+                                      env=self.environment, cwd=self.folder, timeout=300)
+                assert done.returncode == 0, \
+                    f"{' '.join(command)} exited with {done.returncode}: {(self.folder / 'wine.log').read_text()}"
+
+    def stop(self):
+        self.run("wineserver", "-k")
+        self.run("wineserver", "-w")
+
+    def msiexec(self, *words):
+        """msiexec's exit code, as cmd sees it: Wine's own exit status is its low byte alone."""
+        output = self.run("wine", "cmd", "/v:on", "/c", f"msiexec {' '.join(words)} & echo !errorlevel!").stdout
+        assert re.fullmatch(rb"[0-9]+\r\n", output), f"msiexec {' '.join(words)} printed {output}"
+        return int(output)
+
+    def state(self, status):
+        folder = self.prefix / "drive_c/Program Files/az"
+        files = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file()) \
+            if folder.is_dir() else None
+        # Wine's own list of programs, each "KEY|||NAME", which a fresh prefix does not have.
+        programs = dict(line.split("|||") for line in self.succeeds("wine", "uninstaller", "--list").splitlines())
+        answers = {words: self.run("wine", "cmd", "/c", "az", *words).stdout for words, _ in ANSWERS}
+        return State(status, files, programs, self.path(), answers)
+
+    def path(self):
+        """The entries of the machine's PATH, as reg query shows its value: "    PATH    REG_EXPAND_SZ    VALUE"."""
+        output = self.succeeds("wine", "reg", "query", ENVIRONMENT_KEY, "/v", "PATH")
+        value, = re.findall(r"^ +PATH +REG_\w+ +(.*?)\r?$", output, re.MULTILINE)
+        return value.split(";")
+
+
+@pytest.fixture(scope="module")
+def wine():
+    folder = ROOT / "build/msi-check"
+    shutil.rmtree(folder, ignore_errors=True)
+    machine = Wine(folder)
+    machine.start()
+    yield machine
+    machine.stop()
+
+
+@pytest.fixture(scope="module")
+def machine_path(wine):
+    """The machine's PATH before any install."""
+    return wine.path()
+
+
+@pytest.fixture(scope="module")
+def installed(wine, machine_path, msi_path):
+    shutil.copy(msi_path, wine.folder)
+    return wine.state(wine.msiexec("/i", msi_path.name, "/qn"))
+
+
+@pytest.fixture(scope="module")
+def upgraded(wine, installed, later_msi):
+    shutil.copy(later_msi, wine.folder)
+    return wine.state(wine.msiexec("/i", later_msi.name, "/qn"))
+
+
+@pytest.fixture(scope="module")
+def downgraded(wine, upgraded, msi_path):
+    return wine.state(wine.msiexec("/i", msi_path.name, "/qn"))
+
+
+@pytest.fixture(scope="module")
+def removed(wine, downgraded, later_msi):
+    return wine.state(wine.msiexec("/x", later_msi.name, "/qn"))
+
+
+# The PATH entry, as Windows Installer writes a folder.
+BIN = "C:\\Program Files\\az\\bin\\"
+
+
+def test_install_puts_az_on_the_machines_path(installed, machine_path, version):
+    assert installed.status == 0
+    assert installed.files == INSTALLED
+    assert installed.path == [BIN] + machine_path
+    assert installed.programs == {"{" + msi.product_code(version) + "}": "az"}
+
+
+@pytest.mark.parametrize("stage", ("installed", "upgraded", "downgraded"))
+@pytest.mark.parametrize("words, document", ANSWERS, ids=[" ".join(words) for words, _ in ANSWERS])
+def test_a_new_process_finds_az_on_the_path(request, stage, words, document):
+    assert request.getfixturevalue(stage).answers[words] == expected_output(document)
+
+
+def test_upgrade_replaces_the_earlier_version_in_place(upgraded, machine_path):
+    assert upgraded.status == 0
+    assert upgraded.files == INSTALLED
+    assert upgraded.programs == {"{" + msi.product_code(LATER_VERSION) + "}": "az"}
+    assert upgraded.path == [BIN] + machine_path
+
+
+def test_downgrade_is_refused(downgraded, upgraded):
+    assert downgraded.status == INSTALL_FAILURE
+    assert (downgraded.files, downgraded.programs, downgraded.path) == \
+        (upgraded.files, upgraded.programs, upgraded.path)
+
+
+def test_removal_leaves_nothing_of_az(removed, machine_path):
+    assert removed.status == 0
+    assert removed.files is None, "C:\\Program Files\\az is still there"
+    assert removed.programs == {}
+    assert removed.path == machine_path
+    assert all(answer == b"" for answer in removed.answers.values())
