@@ -23,11 +23,11 @@ import subprocess
 
 import pytest
 
-from conftest import ROOT, run_az, stop
+from helpers import ROOT, run, run_az, stop
 from release.tool import apt
 from release.tool import project
 from release.tool import release
-from test_packages import SIGNING, assert_links_are_az, empty_machine, folders, run, write
+from test_packages import SIGNING, assert_links_are_az, empty_machine, folders, write
 
 DOCUMENTS = {"version": ["version"], "account": ["account", "show"], "token": ["account", "get-access-token"]}
 # The architectures of the release's .debs, as dist/ names them.
@@ -277,8 +277,8 @@ def test_repository_holds_the_release_debs(repository, dist):
     for index in repository.glob("dists/stable/main/binary-*/Packages"):
         for paragraph in paragraphs(index):
             indexed[paragraph["Filename"]] = (paragraph["Architecture"], paragraph["SHA256"])
-    expected = {f"{apt.POOL}/{deb.name}": (run("dpkg-deb", "-f", deb, "Architecture").stdout.strip(),
-                                          run("sha256sum", deb).stdout.split()[0]) for deb in debs}
+    expected = {f"{apt.POOL}/{deb.name}": (run("dpkg-deb", "-f", deb, "Architecture", text=True).stdout.strip(),
+                                          run("sha256sum", deb, text=True).stdout.split()[0]) for deb in debs}
     assert indexed == expected
     assert [deb.name for deb in debs if (repository / apt.POOL / deb.name).read_bytes() != deb.read_bytes()] == []
     architectures = sorted({architecture for architecture, _ in expected.values()})
@@ -292,7 +292,8 @@ def test_repository_holds_the_release_debs(repository, dist):
 def test_keyring_is_the_signing_key_alone(repository, tmp_path):
     home = tmp_path / "gnupg"
     home.mkdir(mode=0o700)
-    records = run("gpg", "--homedir", home, "--batch", "--with-colons", "--show-keys", repository / apt.KEYRING).stdout
+    records = run("gpg", "--homedir", home, "--batch", "--with-colons", "--show-keys", repository / apt.KEYRING,
+                  text=True).stdout
     assert re.findall(r"^pub:.*\nfpr:+([0-9A-F]+):$", records, re.MULTILINE) == \
         [(SIGNING / "fingerprint").read_text().strip()]
 

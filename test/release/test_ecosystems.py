@@ -34,7 +34,7 @@ import urllib.request
 
 import pytest
 
-from conftest import ROOT, npm_tools, run_az, stop
+from helpers import ROOT, answers_version, npm_tools, run, run_az, stop
 from release.tool import targets
 
 WORK = ROOT / "build/ecosystems-check"
@@ -69,12 +69,6 @@ def tail(data, limit=2000):
     return data[-limit:].decode(errors="replace")
 
 
-def run(command, cwd, env=None, timeout=RUN_TIMEOUT):
-    """Runs a command with standard input closed; returns the completed process, its output as bytes."""
-    return subprocess.run([str(word) for word in command], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=timeout)
-
-
 @pytest.fixture(scope="session")
 def work():
     shutil.rmtree(WORK, ignore_errors=True)
@@ -107,9 +101,7 @@ def test_dist_holds_a_wheel_for_each_platform_of_the_table_of_targets(wheels):
 
 
 def test_twine_check_passes(wheels):
-    done = run(["twine", "check", "--strict", *wheels], ROOT)
-    status = done.returncode
-    assert status == 0, f"twine check --strict failed:\n{tail(done.stdout)}{tail(done.stderr)}"
+    run("twine", "check", "--strict", *wheels, cwd=ROOT, timeout=RUN_TIMEOUT)
 
 
 @pytest.fixture(scope="session")
@@ -117,10 +109,8 @@ def venv(work, dist):
     """A fresh virtual environment of Debian's Python with az-stand-in installed by its pip, offline from dist/."""
     folder = work / "venv"
     subprocess.run(["/usr/bin/python3", "-m", "venv", folder], check=True)
-    done = run([folder / "bin/pip", "install", "--quiet", "--no-index", "--find-links", dist, "az-stand-in"], work,
-               timeout=INSTALL_TIMEOUT)
-    if done.returncode != 0:
-        pytest.fail(f"pip install az-stand-in failed: {tail(done.stderr)}")
+    run(folder / "bin/pip", "install", "--quiet", "--no-index", "--find-links", dist, "az-stand-in", cwd=work,
+        timeout=INSTALL_TIMEOUT)
     return folder
 
 
@@ -137,10 +127,8 @@ def test_the_venv_az_answers(venv, version_output):
 def pip_choices(work, dist, venv):
     """What the virtual environment's pip downloads for each platform tag, all in one process of it."""
     output = work / "pip-choices.json"
-    done = run([venv / "bin/python", "-B", ECOSYSTEMS / "pip_choices.py", dist, work / "download", output,
-                *PLATFORMS], work)
-    if done.returncode != 0:
-        pytest.fail(f"pip_choices.py failed: {tail(done.stderr)}")
+    run(venv / "bin/python", "-B", ECOSYSTEMS / "pip_choices.py", dist, work / "download", output, *PLATFORMS,
+        cwd=work, timeout=RUN_TIMEOUT)
     return json.loads(output.read_text())
 
 
@@ -267,9 +255,7 @@ def published(work, dist, version, npm_env):
     if not platform_packages:
         pytest.fail(f"dist/ holds no platform package az-stand-in-*-{version}.tgz")
     for package in [*platform_packages, dist / f"az-stand-in-{version}.tgz"]:
-        done = run(["npm", "publish", "--loglevel=error", package], work, env=npm_env, timeout=INSTALL_TIMEOUT)
-        if done.returncode != 0:
-            pytest.fail(f"npm publish {package.name} failed: {tail(done.stderr)}")
+        run("npm", "publish", "--loglevel=error", package, cwd=work, env=npm_env, timeout=INSTALL_TIMEOUT)
 
 
 @pytest.fixture(scope="session")
@@ -314,7 +300,8 @@ class Manager:
         """The manager's name and version, from its package.json: asked for it, each would start node and load
         itself."""
         if self.package is None:
-            version = run([*self.words(managers), "--version"], WORK, env=env).stdout.decode().strip()
+            version = run(*self.words(managers), "--version", cwd=WORK, env=env,
+                          timeout=RUN_TIMEOUT).stdout.decode().strip()
         else:
             version = json.loads((managers / self.package / "package.json").read_text())["version"]
         return f"{self.name} {version}" + (f" ({self.linker})" if self.linker else "")
@@ -377,7 +364,7 @@ class Projects:
             (folder / ".yarnrc.yml").write_text(yarnrc(manager.linker, self.registry, WORK))
             (folder / "yarn.lock").touch()
         add = [word.format(work=WORK, registry=self.registry) for word in manager.add]
-        done = run([*manager.words(self.managers), *add], folder, env=self.env, timeout=INSTALL_TIMEOUT)
+        done = run(*manager.words(self.managers), *add, check=False, cwd=folder, env=self.env, timeout=INSTALL_TIMEOUT)
         if done.returncode != 0:
             return folder, (f"{manager.label(self.managers, self.env)} did not add az-stand-in:\n"
                             f"{tail(done.stdout)}{tail(done.stderr)}")
@@ -395,17 +382,6 @@ def projects(managers, registry, npm_env, published, expected_answers):
     return Projects(managers, registry, npm_env, expected_answers)
 
 
-def answers_version(command, folder, env, version_output):
-    """In FOLDER, COMMAND with the word "version" prints the version document, writes nothing on standard error
-    and exits with 0."""
-    shown = " ".join(str(word) for word in command)
-    done = run([*command, "version"], folder, env=env)
-    status, printed, said = done.returncode, done.stdout, done.stderr
-    assert status == 0, f"in {folder}, {shown} version failed: {tail(said)}"
-    assert printed == version_output, f"in {folder}, {shown} version printed: {tail(printed[:300])}"
-    assert said == b"", f"in {folder}, {shown} version wrote to standard error: {tail(said)}"
-
-
 @pytest.mark.parametrize("manager", MANAGERS, ids=lambda manager: manager.id)
 def test_the_project_names_az_stand_in_as_a_dev_dependency(projects, managers, npm_env, manager, version):
     package = json.loads((projects(manager) / "package.json").read_text())
@@ -415,7 +391,7 @@ def test_the_project_names_az_stand_in_as_a_dev_dependency(projects, managers, n
 
 @pytest.mark.parametrize("manager", MANAGERS, ids=lambda manager: manager.id)
 def test_the_project_test_script_passes_its_seven_cases(projects, managers, npm_env, manager):
-    done = run([*manager.words(managers), "test"], projects(manager), env=npm_env)
+    done = run(*manager.words(managers), "test", check=False, cwd=projects(manager), env=npm_env, timeout=RUN_TIMEOUT)
     log = (done.stdout + done.stderr).decode(errors="replace")
     label = manager.label(managers, npm_env)
     status = done.returncode
@@ -449,7 +425,7 @@ def test_the_manager_starts_az(projects, managers, npm_env, version_output, mana
         folder.mkdir(exist_ok=True)
     else:
         folder = projects(manager)
-    answers_version(command, folder, npm_env, version_output)
+    answers_version(command, version_output, cwd=folder, env=npm_env, timeout=RUN_TIMEOUT)
 
 
 def test_yarn4_with_pnp_makes_no_node_modules(projects):
@@ -463,10 +439,8 @@ def test_yarn4_with_pnp_makes_no_node_modules(projects):
 def project_without_platform_package(npm_env, published, expected_answers):
     folder = WORK / "project-without-platform-package"
     new_project(folder, expected_answers)
-    done = run(["npm", "install", "--save-dev", "--omit=optional", "--no-audit", "--no-fund", "--loglevel=error",
-                "az-stand-in"], folder, env=npm_env, timeout=INSTALL_TIMEOUT)
-    if done.returncode != 0:
-        pytest.fail(f"npm install --omit=optional az-stand-in failed: {tail(done.stderr)}")
+    run("npm", "install", "--save-dev", "--omit=optional", "--no-audit", "--no-fund", "--loglevel=error",
+        "az-stand-in", cwd=folder, env=npm_env, timeout=INSTALL_TIMEOUT)
     return folder
 
 
@@ -488,7 +462,7 @@ NO_PROGRAM = [
 
 @pytest.mark.parametrize("command, why", [case[1:] for case in NO_PROGRAM], ids=[case[0] for case in NO_PROGRAM])
 def test_without_an_az_for_the_platform_az_says_why(project_without_platform_package, npm_env, command, why):
-    done = run([*command, "version"], project_without_platform_package, env=npm_env)
+    done = run(*command, "version", check=False, cwd=project_without_platform_package, env=npm_env, timeout=RUN_TIMEOUT)
     status, printed, said = done.returncode, done.stdout, done.stderr.decode(errors="replace")
     says_why = said.count("\n") == 1 and said.endswith("\n") and said.startswith(f"az: {why}")
     assert status == 1 and printed == b"" and says_why, \

@@ -33,7 +33,7 @@ import time
 import pytest
 
 import dist_checks
-from conftest import ROOT, run_az, stop
+from helpers import ROOT, run, run_az, stop
 from release.tool import release
 from release.tool import targets
 
@@ -68,16 +68,6 @@ def words_id(words):
     return words or "no words"
 
 
-def ran(command, **options):
-    """Runs a step that must succeed; fails the case with its output otherwise."""
-    process = subprocess.run([str(part) for part in command], stdin=subprocess.DEVNULL, capture_output=True,
-                             timeout=TIMEOUT, **options)
-    if process.returncode != 0:
-        pytest.fail(f"{' '.join(map(str, command))}: status {process.returncode}\n"
-                    f"{process.stdout.decode(errors='replace')}{process.stderr.decode(errors='replace')}")
-    return process.stdout.decode()
-
-
 @pytest.fixture(scope="session")
 def archive(dist, version):
     path = dist / f"az-{version}-oci.tar"
@@ -104,8 +94,8 @@ def releases(dist, version, work):
     for tag, (_, _, target) in PLATFORMS.items():
         folders[tag] = work / f"release-{tag}"
         folders[tag].mkdir()
-        ran(["tar", "-C", folders[tag], "--strip-components=1", "-xzf",
-             dist / f"az-{version}-Linux-{target.processor}.tar.gz"])
+        run("tar", "-C", folders[tag], "--strip-components=1", "-xzf",
+            dist / f"az-{version}-Linux-{target.processor}.tar.gz", timeout=TIMEOUT)
     return folders
 
 
@@ -141,14 +131,13 @@ class Podman:
         self.command = ["podman", "--root", folder / "storage", "--runroot", folder / "run", "--storage-driver", "vfs"]
 
     def __call__(self, *arguments):
-        return ran(self.command + list(arguments), env=self.env)
+        return run(*self.command, *arguments, env=self.env, timeout=TIMEOUT).stdout.decode()
 
     def run(self, *arguments):
-        return subprocess.run([str(part) for part in self.command + ["run", "--rm", *arguments]], env=self.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT)
+        return run(*self.command, "run", "--rm", *arguments, check=False, env=self.env, timeout=TIMEOUT)
 
     def skopeo(self, *arguments):
-        return ran(["skopeo", *arguments], env=self.env)
+        return run("skopeo", *arguments, env=self.env, timeout=TIMEOUT).stdout.decode()
 
 
 @pytest.fixture(scope="session")

@@ -28,7 +28,7 @@ import time
 
 import pytest
 
-from conftest import ROOT
+from helpers import ROOT, run
 from release.tool import msi
 from release.tool import release
 
@@ -45,15 +45,6 @@ INSTALLED = ["LICENSE", "NOTICES", "README.md", "bin/az.exe"]
 
 def expected_output(document):
     return b"" if document is None else (ROOT / "test/documents" / document).read_bytes()
-
-
-def run(*command, **options):
-    """Runs a program with standard input closed; fails the check, with its output, unless it succeeds."""
-    result = subprocess.run([str(word) for word in command], stdin=subprocess.DEVNULL, capture_output=True,
-                            **options)
-    assert result.returncode == 0, \
-        f"{' '.join(map(str, command))} exited with {result.returncode}:\n{result.stdout}{result.stderr}"
-    return result
 
 
 @pytest.fixture(scope="session")
@@ -190,16 +181,11 @@ class Wine:
                             "LC_ALL": "C.UTF-8", "WINEPREFIX": str(self.prefix), "WINEDEBUG": "-all",
                             "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
-    def run(self, *command):
-        return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, env=self.environment,
-                              cwd=self.folder, timeout=300)
+    def run(self, *command, check=False):
+        return run(*command, check=check, env=self.environment, cwd=self.folder, timeout=300)
 
     def succeeds(self, *command):
-        result = self.run(*command)
-        output = result.stdout.decode(errors="replace")
-        assert result.returncode == 0, \
-            f"{' '.join(command)} exited with {result.returncode}:\n{output}{result.stderr.decode(errors='replace')}"
-        return output
+        return self.run(*command, check=True).stdout.decode(errors="replace")
 
     def start(self):
         """Prepares the prefix, then keeps one wineserver up and starts Wine's own services, which live as long as

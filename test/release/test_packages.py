@@ -27,7 +27,7 @@ import subprocess
 import pytest
 from wheel.wheelfile import WheelFile
 
-from conftest import ROOT, linux_target, run_az
+from helpers import ROOT, answers_version, linux_target, run
 from release.tool import targets
 
 SIGNING = ROOT / "build/release-signing"
@@ -60,15 +60,6 @@ def release_files(version):
         "release-key.asc",
         "apt",
     ])
-
-
-def run(*command, **options):
-    """Runs a program with standard input closed; fails the check, with its output, unless it succeeds."""
-    result = subprocess.run([str(word) for word in command], stdin=subprocess.DEVNULL, capture_output=True,
-                            text=True, **options)
-    assert result.returncode == 0, \
-        f"{' '.join(map(str, command))} exited with {result.returncode}:\n{result.stdout}{result.stderr}"
-    return result
 
 
 def folders(root, *paths):
@@ -107,12 +98,9 @@ def cpu_notices(target):
     return CPU_NOTICES.get(target, [r".*Rich Felker.*"])
 
 
-def answers_version(program, target, version_output):
+def is_program_of(program, target):
     found = linux_target(program)
     assert found is not None and found.name == target, f"{program} is no program of {target}"
-    result = run_az(program, "version")
-    assert (result.returncode, result.stdout) == (0, version_output), \
-        f"{program} version exited with {result.returncode} and printed:\n{result.stdout.decode(errors='replace')}"
 
 
 def finds_package(prefix, package_dir, program, work_dir):
@@ -191,7 +179,7 @@ def test_changed_sha256sums_fail_the_signature(keyring, dist, tmp_path):
 
 
 def test_release_key_is_the_signing_key(downloader_keyring, fingerprint):
-    records = run("gpg", "--homedir", downloader_keyring, "--batch", "--with-colons", "--list-keys").stdout
+    records = run("gpg", "--homedir", downloader_keyring, "--batch", "--with-colons", "--list-keys", text=True).stdout
     fingerprints = re.findall(r"^pub:.*\nfpr:+([0-9A-F]+):$", records, re.MULTILINE)
     assert fingerprints == [fingerprint], "dist/release-key.asc is not the signing key alone"
 
@@ -254,7 +242,8 @@ def test_deb_leaves_usr_bin_az_to_the_alternatives(deb_tree):
 
 
 def test_deb_az_answers_version(deb, deb_tree, version_output):
-    answers_version(deb_tree / "usr/lib/az/bin/az", deb_target(deb), version_output)
+    is_program_of(deb_tree / "usr/lib/az/bin/az", deb_target(deb))
+    answers_version([deb_tree / "usr/lib/az/bin/az"], version_output)
 
 
 def test_deb_copyright_names_what_az_links(deb, deb_tree):
@@ -269,7 +258,7 @@ def test_deb_copyright_names_what_az_links(deb, deb_tree):
 
 
 def test_deb_static_built_using_names_musl_and_gcc(deb):
-    value = run("dpkg-deb", "-f", deb, "Static-Built-Using").stdout.rstrip("\n")
+    value = run("dpkg-deb", "-f", deb, "Static-Built-Using", text=True).stdout.rstrip("\n")
     assert re.fullmatch(r"musl \(= .*\), gcc-12.*", value), f"Static-Built-Using is {value!r}"
 
 
@@ -476,7 +465,8 @@ def test_archive_holds_its_files(archive_top):
 
 
 def test_archive_az_answers_version(archive, archive_top, version_output):
-    answers_version(archive_top / "bin/az", archive_target(archive), version_output)
+    is_program_of(archive_top / "bin/az", archive_target(archive))
+    answers_version([archive_top / "bin/az"], version_output)
 
 
 def test_archive_notices_name_what_az_links(archive, archive_top):

@@ -406,8 +406,8 @@ class Documents(unittest.TestCase):
 
 class Channels(unittest.TestCase):
     def test_a_wheel_holds_the_program_as_its_script_with_a_record_that_pip_checks(self):
-        data = wheel.wheel("1.0.0", "linux-aarch64", targets.BY_NAME["linux-aarch64"].wheel[0], b"\x7fELF program", b"license",
-                           b"notices", 1767225600)
+        data = wheel.wheel("1.0.0", "linux-aarch64", targets.BY_NAME["linux-aarch64"].wheel[0], b"\x7fELF program",
+                           b"license", b"notices", 1767225600)
         with zipfile.ZipFile(io.BytesIO(data)) as archive:
             script = archive.getinfo("az_stand_in-1.0.0.data/scripts/az")
             self.assertEqual(archive.read(script), b"\x7fELF program")

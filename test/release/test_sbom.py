@@ -11,7 +11,7 @@ import subprocess
 import pytest
 
 import dist_checks
-from conftest import ROOT, npm_tools
+from helpers import ROOT, npm_tools
 from release.tool import targets
 
 BUILD_TARGETS = [target.name for target in targets.TARGETS]

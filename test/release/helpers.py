@@ -1,0 +1,79 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""What the checks of a made release share besides pytest's fixtures
+(conftest.py): the sources' root, the Linux target of a program and a run
+of an az of any Linux CPU of the table of targets here (one of another CPU
+under the emulator that its row names, with its own name as word 0), a run
+of any program, the answer to "version", the npm tools, and the end of a
+server."""
+import pathlib
+import subprocess
+
+import pytest
+
+from release.tool import targets
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+VERSION_DOCUMENT = ROOT / "test/documents/version.json"
+
+
+def run(*command, check=True, text=False, **options):
+    """Runs a program with standard input closed and returns the completed process, its output as bytes (as
+    text with TEXT); with CHECK, fails the case, with its output, unless the program succeeds."""
+    result = subprocess.run([str(word) for word in command], stdin=subprocess.DEVNULL, capture_output=True,
+                            text=text, **options)
+    if check and result.returncode != 0:
+        output = result.stdout + result.stderr
+        pytest.fail(f"{' '.join(map(str, command))} exited with {result.returncode}:\n"
+                    f"{output if text else output.decode(errors='replace')}")
+    return result
+
+
+def linux_target(program):
+    """The Linux target of the table whose ELF machine the program's header names, or None."""
+    with open(program, "rb") as file:
+        header = file.read(20)
+    if header[:4] != b"\x7fELF":
+        return None
+    return targets.by_elf_machine(int.from_bytes(header[18:20], "big" if header[5] == 2 else "little"))
+
+
+def run_az(program, *words, **options):
+    """Runs an az as a caller does, with standard input closed; returns the completed process, its output as bytes."""
+    target = linux_target(program)
+    if target is None:
+        pytest.fail(f"{program} is an ELF program of no Linux target of the table")
+    emulator = [target.emulator, "-0", "az"] if target.emulator else []
+    return run(*emulator, program, *words, check=False, **{"timeout": 60, **options})
+
+
+def answers_version(command, version_output, **options):
+    """COMMAND with the word "version" prints the version document, writes nothing on standard error and
+    exits with 0; a command that is a Linux az alone runs as run_az runs it."""
+    shown = " ".join(str(word) for word in command)
+    if len(command) == 1 and linux_target(command[0]) is not None:
+        done = run_az(command[0], "version", **options)
+    else:
+        done = run(*command, "version", check=False, **options)
+    said = done.stderr.decode(errors="replace")[-2000:]
+    assert done.returncode == 0, f"{shown} version exited with {done.returncode}: {said}"
+    assert done.stdout == version_output, f"{shown} version printed: {done.stdout[:300].decode(errors='replace')}"
+    assert done.stderr == b"", f"{shown} version wrote to standard error: {said}"
+
+
+def npm_tools(folder):
+    """The folder of the npm registry's tools that FOLDER's lock file names (test/release/sbom,
+    test/release/ecosystems/...), installed once, with its node_modules, by test/release/test-tools.sh."""
+    done = run(ROOT / "test/release/test-tools.sh", folder, timeout=900)
+    return pathlib.Path(done.stdout.decode().strip())
+
+
+def stop(process):
+    """Stops a server that a fixture started, if it still runs, and waits for it to end."""
+    if process.poll() is None:
+        process.terminate()
+    try:
+        process.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
