@@ -11,10 +11,14 @@
 # of the two Linux builds and SHA256SUMS. Two runs on one commit, in any
 # folders, give the same bytes (the times inside are the last commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
 # SHA256SUMS too (dist/SHA256SUMS.asc) and exports that key's public half
-# beside it (dist/release-key.asc).
-# Usage: [AZ_SIGNING_KEY=KEY] scripts/package.sh
+# beside it (dist/release-key.asc), and makes the package repositories,
+# signed by it, for dist/ published at AZ_RELEASE_URL: the RPM repository
+# dist/rpm, with az.repo.
+# Usage: [AZ_SIGNING_KEY=KEY AZ_RELEASE_URL=URL] scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ -z "${AZ_SIGNING_KEY:-}" ] || [ -n "${AZ_RELEASE_URL:-}" ] ||
+  { echo "AZ_SIGNING_KEY is set, but AZ_RELEASE_URL names no URL where dist/ is published, which az.repo names" >&2; exit 1; }
 scripts/setup.sh package
 
 builds=()
@@ -44,6 +48,8 @@ if [ -n "${AZ_SIGNING_KEY:-}" ]; then
     --output dist/SHA256SUMS.asc dist/SHA256SUMS
   gpg --batch --yes --quiet --armor --export --output dist/release-key.asc "$AZ_SIGNING_KEY"
   echo "dist/SHA256SUMS.asc: signed by $AZ_SIGNING_KEY, whose public key is dist/release-key.asc"
+  python3 -m release.tool rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" >/dev/null
+  echo "dist/rpm: the RPM repository, signed by $AZ_SIGNING_KEY, for $AZ_RELEASE_URL/rpm/az.repo"
 else
-  echo "SHA256SUMS is not signed: AZ_SIGNING_KEY names no key"
+  echo "SHA256SUMS is not signed, and the package repositories, of no use unsigned, are left out: AZ_SIGNING_KEY names no key"
 fi

@@ -7,11 +7,13 @@
 #            (enough for scripts/run.sh, with the notices)
 #   package: all of build, plus the MinGW-w64 and arm64 cross compilers,
 #            musl for arm64, and Clang 16, LLD 16 and LLVM 16's tools for
-#            macOS, and Python's wheel library (enough for scripts/package.sh)
+#            macOS, Python's wheel library, rpm's tools, createrepo_c and
+#            dpkg-dev (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
 #            docker-registry, jq, Node.js and npm, curl, Python's venv,
+#            rpmlint, dnf, zypper, cpio, faketime,
 #            twine and pytest (default); then the tools that the checks take from
 #            the npm registry, each installed once from its lock file
 #            (test/release/test-tools.sh)
@@ -21,12 +23,14 @@ cd "$(dirname "$0")/.."
 mode=${1:-test}
 packages=(cmake make ninja-build gcc g++ gzip musl-tools python3)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 clang-16 lld-16 llvm-16 python3-wheel)
+  packages+=(g++-mingw-w64-x86-64-posix g++-aarch64-linux-gnu musl-dev:arm64 clang-16 lld-16 llvm-16 python3-wheel
+    rpm rpm2cpio createrepo-c dpkg-dev)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
-    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv twine python3-unicorn python3-pytest)
+    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv twine python3-unicorn python3-pytest
+    rpmlint dnf zypper cpio faketime)
   # Some Node.js packages bring npm with them, and Debian's npm would conflict with them.
   command -v npm >/dev/null || packages+=(npm)
 fi

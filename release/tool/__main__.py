@@ -9,7 +9,10 @@
                                builds: their notices, packages made again
                                with them, the wheels and npm packages, the
                                bill of materials, the container image,
-                               SHA256SUMS"""
+                               SHA256SUMS
+  rpm-repository DIST KEY URL  makes the repository of DIST's RPMs in
+                               DIST/rpm, signed by KEY of gpg's keyring,
+                               for DIST published at URL"""
 import argparse
 import pathlib
 import sys
@@ -20,10 +23,11 @@ from . import linkmap
 from . import notices
 from . import project
 from . import release
+from . import rpm
 
 # What stops a command with its message, rather than a traceback.
 FAILURES = (release.ReleaseError, components.NoticeError, debian.DebianError,
-            linkmap.MapError, OSError)
+            linkmap.MapError, rpm.RpmError, OSError)
 
 
 def write_notices(arguments):
@@ -48,6 +52,12 @@ def parser():
     command.add_argument("--revision", default="unknown", help="the commit that the release is made of")
     command.set_defaults(run=lambda a: print(release.make(a.dist, a.builds, a.revision), end=""),
                          failure="the release cannot be made")
+    command = commands.add_parser("rpm-repository")
+    command.add_argument("dist", type=pathlib.Path)
+    command.add_argument("key")
+    command.add_argument("url")
+    command.set_defaults(run=lambda a: print(rpm.repository(a.dist, a.key, a.url)),
+                         failure="the RPM repository cannot be made")
     return result
 
 

@@ -23,6 +23,7 @@ from . import notices
 from . import npm
 from . import oci
 from . import project
+from . import rpm
 from . import sbom
 from . import wheel
 
@@ -156,7 +157,7 @@ def repack(package, destination, epoch, build):
 
 
 # Where each kind of artefact holds its az.
-_PROGRAM = re.compile(r"(?:[^/]+/bin|[^/]+\.data/scripts|package/bin|\./usr/lib/az/bin)/az(?:\.exe)?")
+_PROGRAM = re.compile(r"(?:[^/]+/bin|[^/]+\.data/scripts|package/bin|\./usr/lib/az/bin|\./usr/bin)/az(?:\.exe)?")
 
 
 def program_in(artefact):
@@ -166,6 +167,8 @@ def program_in(artefact):
         tar_bytes = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(artefact)], check=True,
                                    capture_output=True).stdout
         entries = archives.read_tar(tar_bytes)
+    elif name.endswith(".rpm"):
+        entries = rpm.entries(artefact)
     elif name.endswith((".tar.gz", ".tgz")):
         entries = archives.read_tar_gz(artefact)
     elif name.endswith((".zip", ".whl")):
@@ -203,6 +206,11 @@ def make(dist, build_folders, revision):
         for package in build.packages:
             repack(package, dist / package.name, epoch, build)
             made.append(dist / package.name)
+        if build.target.startswith("linux-"):
+            archive, = (path for path in made if path.name.endswith(".tar.gz"))
+            made.append(rpm.package(archive, build.target, version, epoch, dist,
+                                    _cpack_setting(build.folder, "CPACK_PACKAGE_DESCRIPTION_SUMMARY", '[^"]+'),
+                                    _cpack_setting(build.folder, "CPACK_DEBIAN_PACKAGE_DESCRIPTION", '[^"]+')))
         if not made:
             raise ReleaseError(f"no package was made for {build.target}")
         programs.append(sbom.Program(build.target, program_of(made), build.linked, [p.name for p in made]))

@@ -43,6 +43,8 @@ def release_files(version):
     wheel = f"az_stand_in-{version}-py3-none-"
     return sorted([
         *(f"az_{version}_{cpu}.deb" for cpu in DEB_CPUS),
+        *(f"az-{version}-1.{cpu}.rpm" for cpu in LINUX_CPUS),
+        "rpm",
         *(f"az-{version}-Linux-{cpu}.tar.gz" for cpu in LINUX_CPUS),
         *(f"az-{version}-windows-{cpu}.zip" for cpu in WINDOWS_CPUS),
         *(f"az-{version}-macOS-{cpu}.tar.gz" for cpu in MACOS_TARGETS),
@@ -169,7 +171,8 @@ def test_sha256sums_list_every_package(dist):
     assert [line for line in lines if not re.fullmatch(r"[0-9a-f]{64}  \S+", line)] == []
     listed = sorted(line.split("  ", 1)[1] for line in lines)
     unlisted = {"SHA256SUMS", "SHA256SUMS.asc", "release-key.asc"}
-    assert listed == sorted(path.name for path in dist.iterdir() if path.name not in unlisted)
+    # A folder is a package repository, which its own signatures cover.
+    assert listed == sorted(path.name for path in dist.iterdir() if path.name not in unlisted and path.is_file())
 
 
 def test_signature_verifies(keyring, dist):
