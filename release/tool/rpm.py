@@ -112,6 +112,7 @@ Summary: {summary[:1].upper() + summary[1:]}
 License: {project.LICENSE}
 Group: Development/Tools/Other
 Packager: {project.AUTHORS} <{project.CONTACT}>
+Conflicts: /usr/bin/az
 
 %description
 {newline.join("" if line == "." else line for line in description.split(newline))}

@@ -13,6 +13,8 @@ from release.tool import project
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 VERSION_DOCUMENT = ROOT / "test/documents/version.json"
+# Where test/release/make_signed_release.sh keeps the throwaway key that signs the release.
+SIGNING = ROOT / "build/release-signing"
 
 
 def is_arm64(program):
@@ -67,3 +69,18 @@ def dist():
 @pytest.fixture(scope="session")
 def version_output():
     return VERSION_DOCUMENT.read_bytes()
+
+
+@pytest.fixture(scope="session")
+def fingerprint():
+    path = SIGNING / "fingerprint"
+    if not path.is_file():
+        pytest.fail(f"{path} is missing: run test/release/make_signed_release.sh first")
+    return path.read_text().strip()
+
+
+@pytest.fixture(scope="session")
+def signing_keyring(fingerprint):
+    home = SIGNING / "gnupg"
+    yield home
+    subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], capture_output=True)

@@ -28,7 +28,6 @@ from wheel.wheelfile import WheelFile
 
 from conftest import ROOT, is_arm64, run_az
 
-SIGNING = ROOT / "build/release-signing"
 DEB_CPUS = ("amd64", "arm64")
 LINUX_CPUS = ("x86_64", "aarch64")
 # Each macOS archive's CPU and the oldest macOS that its az is built for.
@@ -121,21 +120,6 @@ def finds_package(prefix, package_dir, program, work_dir):
 
 
 # The release and its signature.
-
-@pytest.fixture(scope="session")
-def fingerprint():
-    path = SIGNING / "fingerprint"
-    if not path.is_file():
-        pytest.fail(f"{path} is missing: run test/release/make_signed_release.sh first")
-    return path.read_text().strip()
-
-
-@pytest.fixture(scope="session")
-def signing_keyring(fingerprint):
-    home = SIGNING / "gnupg"
-    yield home
-    subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], capture_output=True)
-
 
 @pytest.fixture(scope="session")
 def downloader_keyring(tmp_path_factory, dist):
