@@ -5,7 +5,8 @@
 # build (the Linux ones required to link musl), then the release tooling
 # (release/tool) makes dist/ of them: the notices of each target's az, from
 # its linker's map; the packages made again from their files with those
-# notices (NOTICES beside LICENSE, the .deb's copyright file), a Python
+# notices (NOTICES beside LICENSE, the .deb's copyright file), an RPM of
+# each Linux build, a Python
 # wheel and an npm package of each target's az and the npm package
 # az-stand-in that names those, the bill of materials, the container image
 # of the two Linux builds and SHA256SUMS. Two runs on one commit, in any

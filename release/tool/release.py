@@ -5,8 +5,8 @@ each built and packed by CPack): the notices of each build, made once from
 its linker's map; every package made again from its files so that its bytes
 follow from them alone, with NOTICES beside LICENSE, and the .deb with the
 copyright file that names what az links and the source packages of those in
-Static-Built-Using; the wheels and npm packages; the bill of materials; the
-container image of the Linux builds; SHA256SUMS."""
+Static-Built-Using; an RPM of each Linux build; the wheels and npm packages;
+the bill of materials; the container image of the Linux builds; SHA256SUMS."""
 import dataclasses
 import hashlib
 import os

@@ -300,6 +300,8 @@ def test_manager_installs_upgrades_downgrades_and_removes_az(manager, arch, vers
     assert result.returncode in ((0, 8) if manager.name == "zypper" else (0,)), result.stdout + result.stderr
     assert manager.installed() is None
     assert [path for path in files if os.path.lexists(manager.root / path.lstrip("/"))] == []
+    assert [path for path in (manager.root / "usr").rglob("*")
+            if any(part == "az" or part.startswith("az.") for part in path.relative_to(manager.root).parts)] == []
 
 
 def resign(folder, signing_keyring, fingerprint):
