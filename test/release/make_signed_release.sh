@@ -4,7 +4,8 @@
 # Makes the release (scripts/package.sh) signed with a throwaway RSA key,
 # made fresh in a keyring of its own, build/release-signing/gnupg, whose
 # fingerprint it writes to build/release-signing/fingerprint: the checks of
-# the release (test/release/test_packages.py) verify dist/ against those.
+# the release (test/release/test_packages.py, test_rpm.py) verify dist/
+# against those.
 # Usage: test/release/make_signed_release.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."

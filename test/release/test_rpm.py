@@ -154,7 +154,8 @@ def test_rpm_holds_the_archive_at_usr(where, dist, version, arch, archive, tmp_p
         cpio = subprocess.run(["rpm2cpio"], stdin=stream, capture_output=True, check=True).stdout
     subprocess.run(["cpio", "-idm", "--quiet", "-D", tmp_path / "rpm"], input=cpio, check=True)
     succeeds("tar", "-C", tmp_path / "tar", "-xzf", archive)
-    assert files_of(tmp_path / "rpm/usr") == files_of(tmp_path / "tar" / archive.name.removesuffix(".tar.gz"))
+    assert files_of(tmp_path / "rpm") == [("usr/" + name, mode, data) for name, mode, data in
+                                          files_of(tmp_path / "tar" / archive.name.removesuffix(".tar.gz"))]
 
 
 def test_rpm_is_for_the_cpu_of_its_az_and_needs_nothing(package, tmp_path):
