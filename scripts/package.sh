@@ -6,20 +6,25 @@
 # to link musl), then the release tooling
 # (release/tool) makes dist/ of them: the notices of each target's az, from
 # its linker's map; the packages made again from their files with those
-# notices (NOTICES beside LICENSE, the .deb's copyright file), a Python
+# notices (NOTICES beside LICENSE, the .deb's copyright file), an RPM of
+# each Linux build, a Python
 # wheel and an npm package of each target's az and the npm package
 # az-stand-in that names those, the Windows MSI, the bill of materials, the
 # container image of the Linux builds and SHA256SUMS. Two runs on one
 # commit, in any folders, give the same bytes (the times inside are the last
 # commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
 # SHA256SUMS too (dist/SHA256SUMS.asc) and exports that key's public half
-# beside it (dist/release-key.asc), and makes the signed APT repository of
+# beside it (dist/release-key.asc), and makes the package repositories,
+# signed by it, for dist/ published at AZ_RELEASE_URL: the APT repository of
 # the .debs (dist/apt), which keeps those of the repository of the last
-# release that AZ_APT_PREVIOUS names (a copy of the published one).
-# Usage: [AZ_SIGNING_KEY=KEY [AZ_APT_PREVIOUS=DIR]] scripts/package.sh
+# release that AZ_APT_PREVIOUS names (a copy of the published one), and the
+# RPM repository dist/rpm, with az.repo.
+# Usage: [AZ_SIGNING_KEY=KEY AZ_RELEASE_URL=URL [AZ_APT_PREVIOUS=DIR]] scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
+[ -z "${AZ_SIGNING_KEY:-}" ] || [ -n "${AZ_RELEASE_URL:-}" ] ||
+  { echo "AZ_SIGNING_KEY is set, but AZ_RELEASE_URL names no URL where dist/ is published, which az.repo names" >&2; exit 1; }
 scripts/setup.sh package
 
 # One build of each target at once: each is a small program whose time goes
@@ -54,7 +59,8 @@ if [ -n "${AZ_SIGNING_KEY:-}" ]; then
     "${builds[0]}")
   python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
     ${AZ_APT_PREVIOUS:+--previous "$AZ_APT_PREVIOUS"}
+  python3 -m release.tool rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" >/dev/null
+  echo "dist/rpm: the RPM repository, signed by $AZ_SIGNING_KEY, for $AZ_RELEASE_URL/rpm/az.repo"
 else
-  echo "SHA256SUMS is not signed: AZ_SIGNING_KEY names no key"
-  echo "The package repositories (dist/apt), of no use unsigned, were left out"
+  echo "SHA256SUMS is not signed, and the package repositories, of no use unsigned, are left out: AZ_SIGNING_KEY names no key"
 fi

@@ -10,15 +10,16 @@
 #            names for building each target: the cross compilers, musl of
 #            each Linux CPU, Clang 16, LLD 16 and LLVM 16's tools for macOS;
 #            apt-ftparchive (apt-utils) for the APT repository, and
-#            msitools' wixl and msibuild and faketime for the MSI
+#            msitools' wixl and msibuild and faketime for the MSI, and
+#            rpm's tools, createrepo_c and dpkg-dev for the RPMs
 #            (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
 #            docker-registry, jq, Node.js and npm, curl, Python's venv,
-#            wheel, twine and pytest (default); then the tools that the
-#            checks take from the npm registry, each installed once from its
-#            lock file (test/release/test-tools.sh)
+#            wheel, twine, pytest, rpmlint, dnf, zypper and cpio (default);
+#            then the tools that the checks take from the npm registry, each
+#            installed once from its lock file (test/release/test-tools.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
@@ -44,12 +45,14 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   # The table is read with Python, which a new machine may not have yet.
   command -v python3 >/dev/null || install python3
   mapfile -t table_packages < <(python3 -m release.tool targets packages | tr ',' '\n' | sort -u)
-  packages+=("${table_packages[@]}" apt-utils wixl msitools faketime)
+  packages+=("${table_packages[@]}" apt-utils wixl msitools faketime
+    rpm rpm2cpio createrepo-c dpkg-dev)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
-    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv python3-wheel twine python3-unicorn python3-pytest)
+    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv python3-wheel twine python3-unicorn python3-pytest
+    rpmlint dnf zypper cpio)
   # Some Node.js packages bring npm with them, and Debian's npm would conflict with them.
   command -v npm >/dev/null || packages+=(npm)
 fi

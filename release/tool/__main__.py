@@ -16,7 +16,10 @@
                                image, SHA256SUMS
   apt-repository REPOSITORY DEB... --key KEY --epoch SECONDS [--previous DIR]
                                makes the signed APT repository of the .debs
-                               and of the previous repository's pool"""
+                               and of the previous repository's pool
+  rpm-repository DIST KEY URL  makes the repository of DIST's RPMs in
+                               DIST/rpm, signed by KEY of gpg's keyring,
+                               for DIST published at URL"""
 import argparse
 import pathlib
 import sys
@@ -29,11 +32,12 @@ from . import msi
 from . import notices
 from . import project
 from . import release
+from . import rpm
 from . import targets
 
 # What stops a command with its message, rather than a traceback.
 FAILURES = (release.ReleaseError, components.NoticeError, debian.DebianError,
-            linkmap.MapError, apt.RepositoryError, msi.MsiError, OSError)
+            linkmap.MapError, apt.RepositoryError, msi.MsiError, rpm.RpmError, OSError)
 
 
 def write_notices(arguments):
@@ -76,6 +80,12 @@ def parser():
     command.add_argument("--previous", type=pathlib.Path, help="the repository of the last release")
     command.set_defaults(run=lambda a: print(apt.publish(a.repository, a.debs, a.key, a.epoch, a.previous)),
                          failure="the APT repository cannot be made")
+    command = commands.add_parser("rpm-repository")
+    command.add_argument("dist", type=pathlib.Path)
+    command.add_argument("key")
+    command.add_argument("url")
+    command.set_defaults(run=lambda a: print(rpm.repository(a.dist, a.key, a.url)),
+                         failure="the RPM repository cannot be made")
     return result
 
 

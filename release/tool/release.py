@@ -5,8 +5,9 @@ each built and packed by CPack): the notices of each build, made once from
 its linker's map; every package made again from its files so that its bytes
 follow from them alone, with NOTICES beside LICENSE, and the .deb with the
 copyright file that names what az links and the source packages of those in
-Static-Built-Using; the wheels and npm packages; the Windows MSI; the bill
-of materials; the container image of the Linux builds; SHA256SUMS."""
+Static-Built-Using; an RPM of each Linux build; the wheels and npm packages;
+the Windows MSI; the bill of materials; the container image of the Linux
+builds; SHA256SUMS."""
 import dataclasses
 import hashlib
 import os
@@ -24,6 +25,7 @@ from . import notices
 from . import npm
 from . import oci
 from . import project
+from . import rpm
 from . import sbom
 from . import targets
 from . import wheel
@@ -178,7 +180,7 @@ def repack(package, dist, epoch, build):
 
 
 # Where each kind of artefact holds its az.
-_PROGRAM = re.compile(r"(?:[^/]+/bin|[^/]+\.data/scripts|package/bin|\./usr/lib/az/bin)/az(?:\.exe)?")
+_PROGRAM = re.compile(r"(?:[^/]+/bin|[^/]+\.data/scripts|package/bin|\./usr/lib/az/bin|\./usr/bin)/az(?:\.exe)?")
 
 
 def program_in(artefact):
@@ -188,6 +190,8 @@ def program_in(artefact):
         tar_bytes = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(artefact)], check=True,
                                    capture_output=True).stdout
         entries = archives.read_tar(tar_bytes)
+    elif name.endswith(".rpm"):
+        entries = rpm.entries(artefact)
     elif name.endswith((".tar.gz", ".tgz")):
         entries = archives.read_tar_gz(artefact)
     elif name.endswith((".zip", ".whl")):
@@ -226,6 +230,11 @@ def make(dist, build_folders, revision):
         made = []
         for package in build.packages:
             made += repack(package, dist, epoch, build)
+        if build.target.startswith("linux-"):
+            archive, = (path for path in made if path.name.endswith(".tar.gz"))
+            made.append(rpm.package(archive, build.target, version, epoch, dist,
+                                    _cpack_setting(build.folder, "CPACK_PACKAGE_DESCRIPTION_SUMMARY", '[^"]+'),
+                                    _cpack_setting(build.folder, "CPACK_DEBIAN_PACKAGE_DESCRIPTION", '[^"]+')))
         if not made:
             raise ReleaseError(f"no package was made for {build.target}")
         programs.append(sbom.Program(build.target, program_of(made), build.linked, [p.name for p in made]))

@@ -23,6 +23,7 @@ class Target:
     elf: dict                 # Linux: the ELF machine and the page alignment of its LOAD segments
     start_up: tuple           # Linux: the system calls of musl's start-up, before main
     debian: tuple             # Linux: its .debs' architectures
+    rpm: str                  # Linux: rpm's name of its CPU
     wheel: tuple              # its wheels, each a tuple of platform tags
     npm: dict                 # npm's os and cpus
     oci: tuple                # Linux: its image's platforms: architecture, variant and Docker's tag
@@ -48,7 +49,7 @@ def load(path=TABLE):
         target = Target(name=name, system=row["system"], processor=row["processor"], toolchain=row["toolchain"],
                         presets=tuple(row["presets"]), packages=tuple(row["packages"]), emulator=row["emulator"],
                         elf=row.get("elf", {}), start_up=tuple(row.get("start_up", ())),
-                        debian=tuple(row.get("debian", ())), wheel=tuple(tuple(tags) for tags in row["wheel"]),
+                        debian=tuple(row.get("debian", ())), rpm=row.get("rpm", ""), wheel=tuple(tuple(tags) for tags in row["wheel"]),
                         npm=row["npm"], oci=tuple(row.get("oci", ())))
         if target.cpack_system.lower() != name:
             raise ValueError(f"{path}: the row {name} is named for {target.cpack_system.lower()}")

@@ -1,11 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """The fixtures that the checks of a made release share: the version,
-dist/ and the bytes that `az version` prints. What else they share is in
-helpers.py."""
+dist/, the bytes that `az version` prints and the key that signed the
+release. What else they share is in helpers.py."""
+import subprocess
+
 import pytest
 
-from helpers import ROOT, VERSION_DOCUMENT
+from helpers import ROOT, SIGNING, VERSION_DOCUMENT
 from release.tool import project
 
 
@@ -25,3 +27,18 @@ def dist():
 @pytest.fixture(scope="session")
 def version_output():
     return VERSION_DOCUMENT.read_bytes()
+
+
+@pytest.fixture(scope="session")
+def fingerprint():
+    path = SIGNING / "fingerprint"
+    if not path.is_file():
+        pytest.fail(f"{path} is missing: run test/release/make_signed_release.sh first")
+    return path.read_text().strip()
+
+
+@pytest.fixture(scope="session")
+def signing_keyring(fingerprint):
+    home = SIGNING / "gnupg"
+    yield home
+    subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], capture_output=True)

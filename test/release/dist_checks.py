@@ -26,8 +26,8 @@ def _sha256(component):
 
 
 def check_sbom(document_path, build_folders):
-    """Every artefact of dist/ but the document, the image and the checksums
-    is listed with its hashes, and with the program it holds nested in it,
+    """Every artefact of dist/ but the document, the image, the checksums and
+    the package repositories (its folders) is listed with its hashes, and with the program it holds nested in it,
     with its hash; each program of a build is held by some artefact, and
     depends on exactly the packages that its link map shows."""
     document_path = pathlib.Path(document_path)
@@ -36,9 +36,8 @@ def check_sbom(document_path, build_folders):
     by_ref = {c["bom-ref"]: c for c in bom.get("components", [])}
     depends = {d["ref"]: d.get("dependsOn", []) for d in bom.get("dependencies", [])}
     version = project.version()
-    unlisted = {document_path.name, f"az-{version}-oci.tar", "SHA256SUMS", "SHA256SUMS.asc", "release-key.asc",
-                "apt"}
-    files = sorted(p.name for p in dist.iterdir() if p.name not in unlisted)
+    unlisted = {document_path.name, f"az-{version}-oci.tar", "SHA256SUMS", "SHA256SUMS.asc", "release-key.asc"}
+    files = sorted(p.name for p in dist.iterdir() if p.name not in unlisted and p.is_file())
     listed = sorted(c["name"] for c in by_ref.values() if c["type"] == "file")
     if files != listed:
         raise CheckError(f"{document_path} lists the files {listed}, where dist/ holds {files}")

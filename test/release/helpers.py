@@ -15,6 +15,8 @@ from release.tool import targets
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 VERSION_DOCUMENT = ROOT / "test/documents/version.json"
+# Where test/release/make_signed_release.sh keeps the throwaway key that signs the release.
+SIGNING = ROOT / "build/release-signing"
 
 
 def run(*command, check=True, text=False, **options):

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# Makes the release (scripts/package.sh) signed with a throwaway ed25519 key,
+# Makes the release (scripts/package.sh) signed with a throwaway RSA key,
 # made fresh in a keyring of its own, build/release-signing/gnupg, whose
 # fingerprint it writes to build/release-signing/fingerprint: the checks of
-# the release (test/release/test_packages.py) verify dist/ against those.
+# the release (test/release/test_packages.py, test_rpm.py) verify dist/
+# against those.
 # Usage: test/release/make_signed_release.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,9 +16,10 @@ trap 'gpgconf --kill gpg-agent 2>/dev/null || true' EXIT
 rm -rf "$signing"
 mkdir -p "$signing"
 mkdir -m 0700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase '' --quick-generate-key 'az release check <az@example.com>' ed25519 sign never \
+gpg --batch --quiet --passphrase '' --quick-generate-key 'az release check <az@example.com>' rsa3072 sign never \
   2>/dev/null
 gpg --batch --with-colons --list-secret-keys 2>/dev/null | sed -n 's/^fpr:*\([0-9A-F]*\):$/\1/p' | head -1 \
   >"$signing/fingerprint"
 [ -s "$signing/fingerprint" ] || { echo "gpg made no signing key" >&2; exit 1; }
-AZ_SIGNING_KEY=$(cat "$signing/fingerprint") scripts/package.sh
+# The repositories are read where they are made.
+AZ_SIGNING_KEY=$(cat "$signing/fingerprint") AZ_RELEASE_URL=file://$PWD/dist scripts/package.sh

@@ -23,11 +23,11 @@ import subprocess
 
 import pytest
 
-from helpers import ROOT, run, run_az, stop
+from helpers import ROOT, SIGNING, run, run_az, stop
 from release.tool import apt
 from release.tool import project
 from release.tool import release
-from test_packages import SIGNING, assert_links_are_az, empty_machine, folders, write
+from test_packages import assert_links_are_az, empty_machine, folders, write
 
 DOCUMENTS = {"version": ["version"], "account": ["account", "show"], "token": ["account", "get-access-token"]}
 # The architectures of the release's .debs, as dist/ names them.

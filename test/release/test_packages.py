@@ -30,7 +30,6 @@ from wheel.wheelfile import WheelFile
 from helpers import ROOT, answers_version, linux_target, run
 from release.tool import targets
 
-SIGNING = ROOT / "build/release-signing"
 # Each .deb's architecture, and the Linux target of the table whose az it holds.
 DEB_CPUS = {architecture: target.name for target in targets.LINUX for architecture in target.debian}
 LINUX_CPUS = {target.processor: target.name for target in targets.LINUX}
@@ -46,6 +45,8 @@ def release_files(version):
     wheel = f"az_stand_in-{version}-py3-none-"
     return sorted([
         *(f"az_{version}_{cpu}.deb" for cpu in DEB_CPUS),
+        *(f"az-{version}-1.{target.rpm}.rpm" for target in targets.LINUX),
+        "rpm",
         *(f"az-{version}-Linux-{cpu}.tar.gz" for cpu in LINUX_CPUS),
         *(f"az-{version}-windows-{cpu}.zip" for cpu in WINDOWS_CPUS),
         *(f"az-{version}-windows-{cpu}.msi" for cpu in WINDOWS_CPUS),
@@ -113,21 +114,6 @@ def finds_package(prefix, package_dir, program, work_dir):
 # The release and its signature.
 
 @pytest.fixture(scope="session")
-def fingerprint():
-    path = SIGNING / "fingerprint"
-    if not path.is_file():
-        pytest.fail(f"{path} is missing: run test/release/make_signed_release.sh first")
-    return path.read_text().strip()
-
-
-@pytest.fixture(scope="session")
-def signing_keyring(fingerprint):
-    home = SIGNING / "gnupg"
-    yield home
-    subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], capture_output=True)
-
-
-@pytest.fixture(scope="session")
 def downloader_keyring(tmp_path_factory, dist):
     """A keyring of a downloader's, which holds dist/release-key.asc alone."""
     home = tmp_path_factory.mktemp("downloader") / "gnupg"
@@ -160,8 +146,9 @@ def test_sha256sums_list_every_package(dist):
     lines = (dist / "SHA256SUMS").read_text().splitlines()
     assert [line for line in lines if not re.fullmatch(r"[0-9a-f]{64}  \S+", line)] == []
     listed = sorted(line.split("  ", 1)[1] for line in lines)
-    unlisted = {"SHA256SUMS", "SHA256SUMS.asc", "release-key.asc", "apt"}
-    assert listed == sorted(path.name for path in dist.iterdir() if path.name not in unlisted)
+    unlisted = {"SHA256SUMS", "SHA256SUMS.asc", "release-key.asc"}
+    # A folder is a package repository, which its own signatures cover.
+    assert listed == sorted(path.name for path in dist.iterdir() if path.name not in unlisted and path.is_file())
 
 
 def test_signature_verifies(keyring, dist):

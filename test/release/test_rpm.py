@@ -1,0 +1,374 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""The checks of the release's RPMs and of its signed RPM repository, once
+test/release/make_signed_release.sh has made the release: rpmlint finds
+nothing in the repository's RPMs with release/rpm/rpmlint.toml; rpm -K,
+with the release's key alone, verifies each of them and refuses an unsigned
+RPM and one signed by another key; each RPM holds its CPU's .tar.gz
+installed at /usr, byte for byte, for rpm's name of that CPU, needing
+nothing but rpm and running no scriptlet; made again elsewhere and later,
+it is the same bytes. dnf and zypper, each into an empty root of its own
+with the release's key imported, add the repository from its az.repo,
+install az, which answers from /usr/bin/az, upgrade it to a 1.0.1 of a
+second repository, downgrade it back and remove it, leaving nothing of it;
+they refuse an unsigned package, a changed byte of a package, an edited
+repomd.xml and metadata signed by another key, and refuse az beside
+another package that holds /usr/bin/az, which they leave as it was."""
+import os
+import shutil
+import subprocess
+from unittest import mock
+
+import pytest
+
+from helpers import ROOT, linux_target, run, run_az
+from release.tool import rpm
+from release.tool import targets
+
+# Each RPM's CPU, as rpm names it, and its Linux target.
+ARCHES = {target.rpm: target for target in targets.LINUX}
+NEXT_VERSION = "1.0.1"
+ANSWERS = {("version",): "version.json", ("account", "show"): "account.json",
+           ("account", "get-access-token"): "token.json"}
+
+
+def query(package, tag):
+    return run("rpm", "-qp", "--queryformat", f"%{{{tag}}}", package, text=True).stdout
+
+
+def answers(program):
+    """az answers each query with its document, byte for byte, on the CPU's own terms."""
+    for words, document in ANSWERS.items():
+        result = run_az(program, *words)
+        assert (result.returncode, result.stdout, result.stderr) == \
+            (0, (ROOT / "test/documents" / document).read_bytes(), b""), f"{program} {' '.join(words)}"
+
+
+def files_of(tree):
+    """(path, mode, bytes) of every file under the folder."""
+    return sorted((str(path.relative_to(tree)), path.stat().st_mode, path.read_bytes())
+                  for path in tree.rglob("*") if path.is_file())
+
+
+@pytest.fixture(scope="session")
+def repository(dist):
+    folder = dist / rpm.REPOSITORY
+    if not (folder / "repodata/repomd.xml.asc").is_file():
+        pytest.fail(f"{folder} holds no signed repository: run test/release/make_signed_release.sh first")
+    return folder
+
+
+@pytest.fixture(scope="session")
+def release_key(dist):
+    return dist / "release-key.asc"
+
+
+@pytest.fixture(scope="session")
+def rpm_home(tmp_path_factory, release_key):
+    """A home whose rpm database (Debian's rpm keeps it in ~/.rpmdb) holds the release's key alone."""
+    home = tmp_path_factory.mktemp("rpm-home")
+    run("rpmkeys", "--import", release_key, env={**os.environ, "HOME": str(home)}, text=True).stdout
+    return home
+
+
+@pytest.fixture(scope="session")
+def other_keyring(tmp_path_factory):
+    """A keyring with a key that is not the release's, and its fingerprint."""
+    home = tmp_path_factory.mktemp("other-key") / "gnupg"
+    home.mkdir(mode=0o700)
+    run("gpg", "--homedir", home, "--batch", "--quiet", "--passphrase", "", "--quick-generate-key",
+        "someone else <else@example.com>", "rsa2048", "sign", "never")
+    records = run("gpg", "--homedir", home, "--batch", "--with-colons", "--list-secret-keys", text=True).stdout
+    yield home, next(line.split(":")[9] for line in records.splitlines() if line.startswith("fpr:"))
+    run("gpgconf", "--homedir", home, "--kill", "gpg-agent", check=False)
+
+
+def signing_with(keyring):
+    """rpmsign and gpg, as the release tool runs them, with the keyring given."""
+    return mock.patch.dict(os.environ, {"GNUPGHOME": str(keyring)})
+
+
+# The RPMs.
+
+@pytest.fixture(scope="session", params=list(ARCHES))
+def arch(request):
+    return request.param
+
+
+@pytest.fixture(scope="session")
+def package(repository, version, arch):
+    """The repository's RPM of the CPU, as dnf and zypper take it."""
+    return repository / rpm.file_name(version, arch)
+
+
+@pytest.fixture(scope="session")
+def archive(dist, version, arch):
+    return dist / f"az-{version}-Linux-{ARCHES[arch].processor}.tar.gz"
+
+
+def test_rpmlint_passes_the_repository_rpms(repository, rpm_home):
+    result = run("rpmlint", "--strict", "-c", ROOT / "release/rpm/rpmlint.toml", *sorted(repository.glob("*.rpm")),
+                 check=False, text=True, env={**os.environ, "HOME": str(rpm_home)})
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+def verifies(package, rpm_home):
+    """rpm -K, which refuses a package without a signature of a key that it holds."""
+    return run("rpm", "-K", "--define", "_pkgverify_level signature", package, check=False, text=True,
+               env={**os.environ, "HOME": str(rpm_home)})
+
+
+def test_rpm_verifies_with_the_release_key(package, rpm_home):
+    result = verifies(package, rpm_home)
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+@pytest.mark.parametrize("signature", ("none", "another-key"))
+def test_rpm_without_the_release_signature_is_refused(signature, dist, version, rpm_home, other_keyring, tmp_path):
+    package = shutil.copy(dist / rpm.file_name(version, "x86_64"), tmp_path)
+    if signature == "another-key":
+        with signing_with(other_keyring[0]):
+            rpm.sign([package], other_keyring[1])
+    assert verifies(package, rpm_home).returncode != 0, f"rpm -K passes an RPM signed by {signature}"
+
+
+@pytest.mark.parametrize("where", ("dist", "repository"))
+def test_rpm_holds_the_archive_at_usr(where, dist, version, arch, archive, tmp_path):
+    package = (dist if where == "dist" else dist / rpm.REPOSITORY) / rpm.file_name(version, arch)
+    (tmp_path / "rpm").mkdir()
+    (tmp_path / "tar").mkdir()
+    with open(package, "rb") as stream:
+        cpio = subprocess.run(["rpm2cpio"], stdin=stream, capture_output=True, check=True).stdout
+    subprocess.run(["cpio", "-idm", "--quiet", "-D", tmp_path / "rpm"], input=cpio, check=True)
+    run("tar", "-C", tmp_path / "tar", "-xzf", archive, text=True).stdout
+    assert files_of(tmp_path / "rpm") == [("usr/" + name, mode, data) for name, mode, data in
+                                          files_of(tmp_path / "tar" / archive.name.removesuffix(".tar.gz"))]
+
+
+def test_rpm_is_for_the_cpu_of_its_az_and_needs_nothing(package, tmp_path):
+    with open(package, "rb") as stream:
+        cpio = subprocess.run(["rpm2cpio"], stdin=stream, capture_output=True, check=True).stdout
+    subprocess.run(["cpio", "-idm", "--quiet", "-D", tmp_path, "./usr/bin/az"], input=cpio, check=True)
+    assert query(package, "ARCH") == linux_target(tmp_path / "usr/bin/az").rpm
+    requires = run("rpm", "-qp", "--requires", package, text=True).stdout.splitlines()
+    assert [need for need in requires if not need.startswith("rpmlib(")] == []
+    assert run("rpm", "-qp", "--scripts", package, text=True).stdout == ""
+
+
+def test_rpm_made_again_elsewhere_and_later_is_the_same(dist, version, tmp_path):
+    """rpmbuild, under faketime a year on and in another folder, makes the release's RPM again, byte for byte,
+    from its archive and its own words."""
+    made = dist / rpm.file_name(version, "x86_64")
+    again = tmp_path / "elsewhere"
+    again.mkdir()
+    script = ("import sys; from release.tool import rpm; "
+              "rpm.package(*sys.argv[1:3], sys.argv[3], int(sys.argv[4]), *sys.argv[5:])")
+    run("faketime", "-f", "+365d", "/usr/bin/python3", "-c", script, dist / f"az-{version}-Linux-x86_64.tar.gz",
+        "linux-x86_64", version, query(made, "BUILDTIME"), again, query(made, "SUMMARY"),
+        query(made, "DESCRIPTION"), cwd=ROOT, env={**os.environ, "PYTHONPATH": str(ROOT)})
+    assert (again / made.name).read_bytes() == made.read_bytes()
+
+
+# dnf and zypper, each in an empty root of its own.
+
+class Manager:
+    """dnf or zypper, installing packages of one CPU into an empty root whose rpm database holds the
+    release's key, from the repositories added to it."""
+    WORDS = {"dnf": {"upgrade": ["upgrade", "az"], "downgrade": ["downgrade", "az"]},
+             "zypper": {"upgrade": ["update", "az"], "downgrade": ["install", "--oldpackage", "az-1.0.0"]}}
+
+    def __init__(self, name, root, arch, release_key):
+        self.name, self.root, self.arch, self.release_key = name, root, arch, release_key
+        self.options = []
+        (root / "etc/yum.repos.d").mkdir(parents=True)
+        run("rpm", "--root", root, "--import", release_key, text=True).stdout
+        # zypper takes the CPU from its configuration, and reads it from this file alone.
+        self.zypp_conf = root.parent / "zypp.conf"
+        self.zypp_conf.write_text(f"[main]\narch = {arch}\n")
+
+    def add_repo_file(self, url):
+        """Adds the repository of a .repo file as users do: dnf config-manager --add-repo saves the file among
+        dnf's repositories, and zypper addrepo reads it."""
+        if self.name == "dnf":
+            shutil.copy(url.removeprefix("file://"), self.root / "etc/yum.repos.d")
+        else:
+            run(*self.command("addrepo", url), env=self.env, text=True).stdout
+
+    def add(self, alias, folder):
+        """Adds the repository in FOLDER, checked with the release's key alone."""
+        url = f"file://{folder}"
+        if self.name == "dnf":
+            self.options += [f"--repofrompath={alias},{url}", f"--setopt={alias}.gpgcheck=1",
+                             f"--setopt={alias}.repo_gpgcheck=1", f"--setopt={alias}.gpgkey=file://{self.release_key}"]
+        else:
+            run(*self.command("addrepo", "--gpgcheck-strict", url, alias), env=self.env, text=True).stdout
+
+    @property
+    def env(self):
+        return {**os.environ, "ZYPP_CONF": str(self.zypp_conf)}
+
+    def command(self, *words):
+        if self.name == "dnf":
+            return ["dnf", "--assumeyes", "--installroot", self.root, "--releasever", "1", "--forcearch", self.arch,
+                    f"--setopt=reposdir={self.root}/etc/yum.repos.d", *self.options, *words]
+        return ["zypper", "--non-interactive", "--root", self.root, *words]
+
+    def __call__(self, *words):
+        return run(*self.command(*words), check=False, text=True, env=self.env)
+
+    def succeeds(self, *words):
+        result = self(*words)
+        assert result.returncode == 0, f"{self.name} {' '.join(words)}:\n{result.stdout}{result.stderr}"
+
+    def installed(self):
+        """The az installed, as name-version-release.arch, or None."""
+        result = run("rpm", "--root", self.root, "-q", "az", check=False, text=True)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def close(self):
+        # dnf checks signatures of metadata with a keyring of each repository's, whose agent outlives it.
+        for keyring in (self.root / "var/cache/dnf").glob("*/pubring"):
+            run("gpgconf", "--homedir", keyring, "--kill", "gpg-agent", check=False)
+
+
+@pytest.fixture(params=("dnf", "zypper"))
+def manager_name(request):
+    return request.param
+
+
+def make_manager(name, tmp_path, arch, release_key):
+    folder = tmp_path / name
+    folder.mkdir()
+    return Manager(name, folder / "root", arch, release_key)
+
+
+@pytest.fixture
+def manager(manager_name, tmp_path, arch, release_key):
+    made = make_manager(manager_name, tmp_path, arch, release_key)
+    yield made
+    made.close()
+
+
+@pytest.fixture
+def x86_64_manager(manager_name, tmp_path, release_key):
+    made = make_manager(manager_name, tmp_path, "x86_64", release_key)
+    yield made
+    made.close()
+
+
+@pytest.fixture(scope="session")
+def next_repository(dist, version, signing_keyring, fingerprint, tmp_path_factory):
+    """A second repository, signed by the release's key, with the release's files as a version 1.0.1."""
+    folder = tmp_path_factory.mktemp("next-repository")
+    made = dist / rpm.file_name(version, "x86_64")
+    epoch = int(query(made, "BUILDTIME"))
+    packages = [rpm.package(dist / f"az-{version}-Linux-{target.processor}.tar.gz", target.name, NEXT_VERSION, epoch,
+                            folder, query(made, "SUMMARY"), query(made, "DESCRIPTION")) for target in ARCHES.values()]
+    with signing_with(signing_keyring):
+        rpm.sign(packages, fingerprint)
+        rpm.index(folder, fingerprint, epoch)
+    return folder
+
+
+def test_manager_installs_upgrades_downgrades_and_removes_az(manager, arch, version, repository, next_repository):
+    manager.add_repo_file(f"file://{repository}/{rpm.REPO_FILE}")
+    manager.succeeds("install", "az")
+    assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
+    answers(manager.root / "usr/bin/az")
+    manager.add("next", next_repository)
+    manager.succeeds(*Manager.WORDS[manager.name]["upgrade"])
+    assert manager.installed() == f"az-{NEXT_VERSION}-{rpm.RELEASE}.{arch}"
+    answers(manager.root / "usr/bin/az")
+    manager.succeeds(*Manager.WORDS[manager.name]["downgrade"])
+    assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
+    files = run("rpm", "--root", manager.root, "-ql", "az", text=True).stdout.splitlines()
+    result = manager("remove", "az")
+    # zypper exits with 8 once the last package of the root is gone: libsolv cannot read a database that holds
+    # only a key. The removal itself is whole.
+    assert result.returncode in ((0, 8) if manager.name == "zypper" else (0,)), result.stdout + result.stderr
+    assert manager.installed() is None
+    assert [path for path in files if os.path.lexists(manager.root / path.lstrip("/"))] == []
+    assert [path for path in (manager.root / "usr").rglob("*")
+            if any(part == "az" or part.startswith("az.") for part in path.relative_to(manager.root).parts)] == []
+
+
+def resign(folder, signing_keyring, fingerprint):
+    """The repository's metadata made again and signed by the release's key, so that what is wrong is in
+    the package alone."""
+    shutil.rmtree(folder / "repodata")
+    with signing_with(signing_keyring):
+        rpm.index(folder, fingerprint, 0)
+
+
+def unsigned_package(folder, dist, version, signing_keyring, fingerprint, other_keyring):
+    shutil.copy(dist / rpm.file_name(version, "x86_64"), folder)
+    resign(folder, signing_keyring, fingerprint)
+
+
+def changed_byte(folder, dist, version, signing_keyring, fingerprint, other_keyring):
+    package = folder / rpm.file_name(version, "x86_64")
+    data = bytearray(package.read_bytes())
+    data[-1] ^= 0x01
+    package.write_bytes(data)
+    resign(folder, signing_keyring, fingerprint)
+
+
+def edited_repomd(folder, dist, version, signing_keyring, fingerprint, other_keyring):
+    repomd = folder / "repodata/repomd.xml"
+    repomd.write_text(repomd.read_text().replace("<revision>", "<revision>1"))
+
+
+def metadata_of_another_key(folder, dist, version, signing_keyring, fingerprint, other_keyring):
+    shutil.rmtree(folder / "repodata")
+    with signing_with(other_keyring[0]):
+        rpm.index(folder, other_keyring[1], 0)
+
+
+FAULTS = {"none": None, "unsigned-package": unsigned_package, "changed-byte": changed_byte,
+          "edited-repomd": edited_repomd, "metadata-of-another-key": metadata_of_another_key}
+
+
+@pytest.mark.parametrize("fault", FAULTS)
+def test_manager_refuses_a_repository_that_the_release_key_does_not_vouch_for(
+        fault, x86_64_manager, repository, dist, version, signing_keyring, fingerprint, other_keyring, tmp_path):
+    """A copy of the repository with one fault (none: the copy as it is, which installs)."""
+    folder = tmp_path / "repository"
+    shutil.copytree(repository, folder)
+    if FAULTS[fault]:
+        FAULTS[fault](folder, dist, version, signing_keyring, fingerprint, other_keyring)
+    x86_64_manager.add("az", folder)
+    result = x86_64_manager("install", "az")
+    if fault == "none":
+        assert (result.returncode, x86_64_manager.installed()) == (0, f"az-{version}-{rpm.RELEASE}.x86_64"), \
+            result.stdout + result.stderr
+    else:
+        assert result.returncode != 0, f"{x86_64_manager.name} installs az from a repository with {fault}"
+        assert x86_64_manager.installed() is None
+        assert not os.path.lexists(x86_64_manager.root / "usr/bin/az")
+
+
+@pytest.fixture(scope="session")
+def other_az(tmp_path_factory):
+    """other-az holds /usr/bin/az, as the cloud command-line tool's package may."""
+    work = tmp_path_factory.mktemp("other-az")
+    spec = work / "other-az.spec"
+    spec.write_text("Name: other-az\nVersion: 1.0\nRelease: 1\nSummary: another /usr/bin/az\nLicense: MIT\n"
+                    "BuildArch: noarch\nAutoReqProv: no\n%description\nAnother package that holds /usr/bin/az.\n"
+                    "%install\nmkdir -p %{buildroot}/usr/bin\nprintf '#!/bin/sh\\necho other-az\\n' "
+                    ">%{buildroot}/usr/bin/az\nchmod 0755 %{buildroot}/usr/bin/az\n"
+                    "%files\n/usr/bin/az\n")
+    run("rpmbuild", "-bb", "--quiet", "--define", f"_topdir {work}", "--define", f"_rpmdir {work}",
+        "--define", "_rpmfilename %{NAME}.rpm", spec)
+    return work / "other-az.rpm"
+
+
+def test_manager_refuses_az_beside_a_package_that_holds_usr_bin_az(x86_64_manager, repository, other_az):
+    run("rpm", "--root", x86_64_manager.root, "--install", other_az, text=True).stdout
+    program = x86_64_manager.root / "usr/bin/az"
+    before = program.read_bytes()
+    x86_64_manager.add("az", repository)
+    result = x86_64_manager("install", "az")
+    assert result.returncode != 0, f"{x86_64_manager.name} installs az beside other-az"
+    assert "conflicts with /usr/bin/az provided by other-az-1.0-1.noarch" in result.stdout + result.stderr, \
+        result.stdout + result.stderr
+    assert (x86_64_manager.installed(), program.read_bytes()) == (None, before)
