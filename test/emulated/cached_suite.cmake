@@ -9,14 +9,7 @@
 # build tree holds it. A change of a source configures again, which builds
 # the program anew.
 
-if(DEFINED ENV{XDG_CACHE_HOME} AND IS_ABSOLUTE "$ENV{XDG_CACHE_HOME}")
-  set(default_cache "$ENV{XDG_CACHE_HOME}/az-test-tools")
-elseif(DEFINED ENV{HOME} AND IS_ABSOLUTE "$ENV{HOME}")
-  set(default_cache "$ENV{HOME}/.cache/az-test-tools")
-else()
-  set(default_cache "")
-endif()
-set(AZ_SUITE_CACHE "${default_cache}" CACHE PATH
+set(AZ_SUITE_CACHE "${az_user_cache}" CACHE PATH
   "Where the emulated suite's program for Linux is built once for all CPUs (empty: in each build tree)")
 
 # Sets RESULT to the program, built there first if needed, with the options

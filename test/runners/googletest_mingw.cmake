@@ -7,14 +7,7 @@
 # what the Windows tests compile. Where AZ_GOOGLETEST_CACHE is empty, or the
 # build there fails, the build tree builds its own from the same sources.
 
-if(DEFINED ENV{XDG_CACHE_HOME} AND IS_ABSOLUTE "$ENV{XDG_CACHE_HOME}")
-  set(default_cache "$ENV{XDG_CACHE_HOME}/az-test-tools")
-elseif(DEFINED ENV{HOME} AND IS_ABSOLUTE "$ENV{HOME}")
-  set(default_cache "$ENV{HOME}/.cache/az-test-tools")
-else()
-  set(default_cache "")
-endif()
-set(AZ_GOOGLETEST_CACHE "${default_cache}" CACHE PATH
+set(AZ_GOOGLETEST_CACHE "${az_user_cache}" CACHE PATH
   "Where GoogleTest is built once for the MinGW-w64 toolchain (empty: in each build tree)")
 
 # Sets RESULT to the folder of the cached GoogleTest's CMake package, built

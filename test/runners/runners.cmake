@@ -6,6 +6,16 @@
 # wineserver for the whole run (tests that need it take ${test_properties}),
 # and programs of another CPU under qemu's user-mode emulator.
 
+# The user's cache, where what the tests build once for every build tree is
+# kept (GoogleTest for MinGW-w64, the Linux suite's program).
+if(DEFINED ENV{XDG_CACHE_HOME} AND IS_ABSOLUTE "$ENV{XDG_CACHE_HOME}")
+  set(az_user_cache "$ENV{XDG_CACHE_HOME}/az-test-tools")
+elseif(DEFINED ENV{HOME} AND IS_ABSOLUTE "$ENV{HOME}")
+  set(az_user_cache "$ENV{HOME}/.cache/az-test-tools")
+else()
+  set(az_user_cache "")
+endif()
+
 # A test program sees the documents' header (documents.cmake) and is one
 # unity build of all its files, which reads the test libraries' headers
 # once, and is not optimized whatever az's build type: its time goes into
