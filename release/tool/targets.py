@@ -42,10 +42,18 @@ class Target:
         return {"Linux": "Linux", "Windows": "windows", "Darwin": "macOS"}[self.system] + "-" + self.processor
 
 
+# What every row names, and what a Linux row names besides.
+REQUIRED = ("system", "processor", "toolchain", "presets", "packages", "emulator", "wheel", "npm")
+LINUX_REQUIRED = ("elf", "start_up", "debian", "rpm", "oci")
+
+
 def load(path=TABLE):
     rows = json.loads(path.read_text(encoding="utf-8"))
     targets = []
     for name, row in rows.items():
+        missing = [key for key in REQUIRED + (LINUX_REQUIRED if row.get("system") == "Linux" else ()) if key not in row]
+        if missing:
+            raise ValueError(f"{path}: the row {name} names no {', '.join(missing)}")
         target = Target(name=name, system=row["system"], processor=row["processor"], toolchain=row["toolchain"],
                         presets=tuple(row["presets"]), packages=tuple(row["packages"]), emulator=row["emulator"],
                         elf=row.get("elf", {}), start_up=tuple(row.get("start_up", ())),

@@ -179,6 +179,17 @@ class Table(unittest.TestCase):
         self.assertIn("2008 The Android Open Source Project", library.holders)
         self.assertEqual(library.licenses, ["MIT", "BSD-2-clause"])
 
+    def test_a_row_of_the_table_of_targets_without_a_fact_that_its_kind_needs_stops(self):
+        rows = json.loads(targets.TABLE.read_text())
+        del rows["linux-s390x"]["rpm"], rows["linux-s390x"]["oci"], rows["windows-x86_64"]["npm"]
+        with tempfile.TemporaryDirectory() as work:
+            table = pathlib.Path(work, "targets.json")
+            for row, missing in (("linux-s390x", "rpm, oci"), ("windows-x86_64", "npm")):
+                with self.subTest(row):
+                    table.write_text(json.dumps({row: rows[row]}))
+                    with self.assertRaisesRegex(ValueError, f"the row {row} names no {missing}$"):
+                        targets.load(table)
+
     def test_a_build_deb_becomes_one_deb_for_each_debian_architecture_of_its_target(self):
         self.assertEqual(release.deb_names(pathlib.Path("az_1.0.0_armhf.deb"), targets.BY_NAME["linux-arm"].debian),
                          [("az_1.0.0_armhf.deb", "armhf"), ("az_1.0.0_armel.deb", "armel")])
