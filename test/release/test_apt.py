@@ -27,11 +27,12 @@ from helpers import ROOT, SIGNING, run, run_az, stop
 from release.tool import apt
 from release.tool import project
 from release.tool import release
+from release.tool import targets
 from test_packages import assert_links_are_az, empty_machine, folders, write
 
 DOCUMENTS = {"version": ["version"], "account": ["account", "show"], "token": ["account", "get-access-token"]}
-# The architectures of the release's .debs, as dist/ names them.
-ARCHITECTURES = sorted(path.name.rsplit("_", 1)[1].removesuffix(".deb") for path in (ROOT / "dist").glob("az_*.deb"))
+# The architectures of the release's .debs, from the table of targets.
+ARCHITECTURES = sorted(architecture for target in targets.LINUX for architecture in target.debian)
 KEYRING = "/usr/share/keyrings/" + apt.KEYRING
 VERSION = project.version()
 # The next version, which the checks make of the release's .debs.
