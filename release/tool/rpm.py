@@ -96,7 +96,8 @@ def changelog():
     return "\n\n".join(entries)
 
 
-def _spec(version, summary, description, files, folders, stage):
+def _build_recipe(version, summary, description, files, folders, stage):
+    """What rpmbuild reads: the package's fields, its files and its changelog."""
     kinds = {name: "%license " if name.endswith(("/LICENSE", "/NOTICES")) else
              "%doc " if name.startswith("/usr/share/doc/") else "" for name in files}
     listed = [f"%dir {name}" for name in folders] + [kinds[name] + name for name in files]
@@ -155,11 +156,11 @@ def package(archive, target, version, epoch, folder, summary, description):
         # rpmbuild clamps the times of files, not of folders.
         for path in [stage, *stage.rglob("*")]:
             os.utime(path, (epoch, epoch))
-        spec = work / "az.spec"
-        spec.write_text(_spec(version, summary, description, files, folders, stage), encoding="utf-8")
+        recipe = work / "az.rpmbuild"
+        recipe.write_text(_build_recipe(version, summary, description, files, folders, stage), encoding="utf-8")
         defines = {**_FIXED, "_topdir": work / "top", "_rpmdir": folder}
         _run(["rpmbuild", "-bb", "--quiet", "--target", rpm_arch,
-              *(word for name, value in defines.items() for word in ("--define", f"{name} {value}")), spec],
+              *(word for name, value in defines.items() for word in ("--define", f"{name} {value}")), recipe],
              env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
     return pathlib.Path(folder) / file_name(version, rpm_arch)
 

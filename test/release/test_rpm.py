@@ -351,14 +351,14 @@ def test_manager_refuses_a_repository_that_the_release_key_does_not_vouch_for(
 def other_az(tmp_path_factory):
     """other-az holds /usr/bin/az, as the cloud command-line tool's package may."""
     work = tmp_path_factory.mktemp("other-az")
-    spec = work / "other-az.spec"
-    spec.write_text("Name: other-az\nVersion: 1.0\nRelease: 1\nSummary: another /usr/bin/az\nLicense: MIT\n"
+    recipe = work / "other-az.rpmbuild"
+    recipe.write_text("Name: other-az\nVersion: 1.0\nRelease: 1\nSummary: another /usr/bin/az\nLicense: MIT\n"
                     "BuildArch: noarch\nAutoReqProv: no\n%description\nAnother package that holds /usr/bin/az.\n"
                     "%install\nmkdir -p %{buildroot}/usr/bin\nprintf '#!/bin/sh\\necho other-az\\n' "
                     ">%{buildroot}/usr/bin/az\nchmod 0755 %{buildroot}/usr/bin/az\n"
                     "%files\n/usr/bin/az\n")
     run("rpmbuild", "-bb", "--quiet", "--define", f"_topdir {work}", "--define", f"_rpmdir {work}",
-        "--define", "_rpmfilename %{NAME}.rpm", spec)
+        "--define", "_rpmfilename %{NAME}.rpm", recipe)
     return work / "other-az.rpm"
 
 
