@@ -13,8 +13,9 @@ import hashlib
 import pathlib
 import re
 import shutil
-import subprocess
 import time
+
+from . import tools
 
 SUITE = "stable"
 COMPONENT = "main"
@@ -27,10 +28,7 @@ class RepositoryError(Exception):
 
 
 def _run(command, cwd=None):
-    done = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True)
-    if done.returncode != 0:
-        raise RepositoryError(f"{command[0]} exited with {done.returncode}: {done.stderr.decode(errors='replace')}")
-    return done.stdout
+    return tools.run(command, RepositoryError, cwd=cwd)
 
 
 def _lost_files(previous):

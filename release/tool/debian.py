@@ -6,7 +6,8 @@ and where its copyright file is."""
 import dataclasses
 import pathlib
 import shutil
-import subprocess
+
+from . import tools
 
 
 class DebianError(Exception):
@@ -47,10 +48,7 @@ def _dpkg_query(*arguments):
     program = shutil.which("dpkg-query")
     if program is None:
         raise DebianError("dpkg-query is missing: the notices name the Debian package of each linked object")
-    result = subprocess.run([program, *arguments], capture_output=True, text=True, check=False)
-    if result.returncode != 0:
-        raise DebianError(f"dpkg-query {' '.join(arguments)}: {result.stderr.strip() or 'no answer'}")
-    return result.stdout
+    return tools.run([program, *arguments], DebianError, text=True)
 
 
 def packages_of(paths):

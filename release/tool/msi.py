@@ -15,13 +15,13 @@ import hashlib
 import os
 import pathlib
 import shutil
-import subprocess
 import tempfile
 import time
 import uuid
 
 from . import archives
 from . import project
+from . import tools
 
 TARGET = "windows-x86_64"
 SOURCE = project.ROOT / "release/windows/az.wxs"
@@ -85,10 +85,7 @@ def files_of_zip(path):
 
 def _run(command, clock=(), cwd=None):
     """Runs a tool, under the clock given (faketime's words), in UTC."""
-    done = subprocess.run([*clock, *command], stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          env={**os.environ, "TZ": "UTC"}, cwd=cwd)
-    if done.returncode != 0:
-        raise MsiError(f"{command[0]} exited with {done.returncode}: {done.stderr.strip()}")
+    tools.run([*clock, *command], MsiError, text=True, env={**os.environ, "TZ": "UTC"}, cwd=cwd)
 
 
 def msi(version, files, epoch):

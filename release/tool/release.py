@@ -230,7 +230,7 @@ def make(dist, build_folders, revision):
         made = []
         for package in build.packages:
             made += repack(package, dist, epoch, build)
-        if build.target.startswith("linux-"):
+        if targets.BY_NAME[build.target].linux:
             archive, = (path for path in made if path.name.endswith(".tar.gz"))
             made.append(rpm.package(archive, build.target, version, epoch, dist,
                                     _cpack_setting(build.folder, "CPACK_PACKAGE_DESCRIPTION_SUMMARY", '[^"]+'),

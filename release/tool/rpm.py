@@ -32,6 +32,7 @@ import time
 from . import archives
 from . import project
 from . import targets
+from . import tools
 
 
 class RpmError(Exception):
@@ -70,11 +71,7 @@ def file_name(version, rpm_arch):
 
 
 def _run(command, **options):
-    done = subprocess.run([str(word) for word in command], stdin=subprocess.DEVNULL, capture_output=True,
-                          text=True, **options)
-    if done.returncode != 0:
-        raise RpmError(f"{command[0]} exited with {done.returncode}: {(done.stdout + done.stderr).strip()}")
-    return done.stdout
+    return tools.run(command, RpmError, text=True, **options)
 
 
 def changelog():
@@ -167,7 +164,8 @@ def package(archive, target, version, epoch, folder, summary, description):
 
 def entries(path):
     """(name, mode, bytes or None) of every folder and file of an RPM's payload, in name order."""
-    tar = subprocess.run(["rpm2archive", "-n", "-"], stdin=open(path, "rb"), capture_output=True, check=True).stdout
+    with open(path, "rb") as package:
+        tar = subprocess.run(["rpm2archive", "-n", "-"], stdin=package, capture_output=True, check=True).stdout
     return archives.read_tar(tar)
 
 
