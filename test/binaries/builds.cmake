@@ -58,7 +58,7 @@ if(NOT AZ_SANITIZE)
         add_test(NAME symbols_check_refuses_planted_${fault}
           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:planted_${fault}>" -DDEFINED=${planted_entry_point}
             "-DALLOWED=${allowed_symbols}" -DPROCESSOR=${CMAKE_SYSTEM_PROCESSOR}
-      -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
         set(test symbols_check_refuses_planted_${fault})
       else()
         add_test(NAME machine_code_check_refuses_planted_${fault}
@@ -119,27 +119,27 @@ if(AZ_LIBC STREQUAL "musl")
   az_target_field(machine "The memory watch" elf machine)
   execute_process(COMMAND ${watch} --unwatched ${machine} OUTPUT_VARIABLE unwatched
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
-if(AZ_LIBC STREQUAL "musl" AND unwatched)
-  message(STATUS "az's memory accesses are not watched on ${CMAKE_SYSTEM_PROCESSOR}: ${unwatched}")
-elseif(AZ_LIBC STREQUAL "musl")
-  set(watch_cases ${CMAKE_CURRENT_LIST_DIR}/watch_cases.json ${AZ_DOCUMENTS_DIR} ${AZ_ALLOWED_CALLS}
-    ${PROJECT_SOURCE_DIR}/targets.json)
-  add_test(NAME az_instructions_touch_only_their_own_memory_and_arguments
-    COMMAND ${watch} $<TARGET_FILE:az> ${AZ_LINK_MAP} ${watch_cases} $<TARGET_OBJECTS:az>)
-  foreach(fault_region environment_past_argv:environment program_path:auxiliary)
-    string(REGEX REPLACE ":.*" "" fault ${fault_region})
-    string(REGEX REPLACE ".*:" "" region ${fault_region})
-    add_executable(planted_${fault} ${CMAKE_CURRENT_LIST_DIR}/planted/${fault}.cpp)
-    az_program(planted_${fault})
-    az_link_musl(planted_${fault} linked)
-    set_target_properties(planted_${fault} PROPERTIES LINKER_LANGUAGE C)
-    get_target_property(map planted_${fault} AZ_LINK_MAP)
-    add_test(NAME memory_watch_refuses_planted_${fault}
-      COMMAND ${watch} $<TARGET_FILE:planted_${fault}> ${map} ${watch_cases} $<TARGET_OBJECTS:planted_${fault}>)
-    set_tests_properties(memory_watch_refuses_planted_${fault} PROPERTIES
-      PASS_REGULAR_EXPRESSION "reads [0-9]+ bytes at 0x[0-9a-f]+, in the ${region}")
-  endforeach()
+  if(unwatched)
+    message(STATUS "az's memory accesses are not watched on ${CMAKE_SYSTEM_PROCESSOR}: ${unwatched}")
+  else()
+    set(watch_cases ${CMAKE_CURRENT_LIST_DIR}/watch_cases.json ${AZ_DOCUMENTS_DIR} ${AZ_ALLOWED_CALLS}
+      ${PROJECT_SOURCE_DIR}/targets.json)
+    add_test(NAME az_instructions_touch_only_their_own_memory_and_arguments
+      COMMAND ${watch} $<TARGET_FILE:az> ${AZ_LINK_MAP} ${watch_cases} $<TARGET_OBJECTS:az>)
+    foreach(fault_region environment_past_argv:environment program_path:auxiliary)
+      string(REGEX REPLACE ":.*" "" fault ${fault_region})
+      string(REGEX REPLACE ".*:" "" region ${fault_region})
+      add_executable(planted_${fault} ${CMAKE_CURRENT_LIST_DIR}/planted/${fault}.cpp)
+      az_program(planted_${fault})
+      az_link_musl(planted_${fault} linked)
+      set_target_properties(planted_${fault} PROPERTIES LINKER_LANGUAGE C)
+      get_target_property(map planted_${fault} AZ_LINK_MAP)
+      add_test(NAME memory_watch_refuses_planted_${fault}
+        COMMAND ${watch} $<TARGET_FILE:planted_${fault}> ${map} ${watch_cases} $<TARGET_OBJECTS:planted_${fault}>)
+      set_tests_properties(memory_watch_refuses_planted_${fault} PROPERTIES
+        PASS_REGULAR_EXPRESSION "reads [0-9]+ bytes at 0x[0-9a-f]+, in the ${region}")
+    endforeach()
+  endif()
 endif()
 
 if(NOT WIN32)
