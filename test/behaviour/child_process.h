@@ -60,6 +60,8 @@ const std::string &az_path();
 const char *setting(const char *name);
 #define AZ_EMULATOR (setting("AZ_EMULATOR"))
 #define AZ_STRACE (setting("AZ_STRACE"))
+#define AZ_START_UP_CALLS (setting("AZ_START_UP_CALLS"))
+#define AZ_LINKING (setting("AZ_LINKING"))
 #endif
 
 // Whether az is built for another CPU and started through the user-mode

@@ -51,15 +51,10 @@ std::vector<SystemCall> trace(const std::vector<std::string> &words)
 	return calls;
 }
 
+// AZ_LINKING: static or dynamic.
 bool dynamically_linked()
 {
-#ifdef AZ_SETTINGS_FROM_ENVIRONMENT
-	return std::string(setting("AZ_LINKING")) == "dynamic";
-#elif defined(AZ_DYNAMIC)
-	return true;
-#else
-	return false;
-#endif
+	return std::string(AZ_LINKING) == "dynamic";
 }
 
 // The dynamic loader of a dynamically linked az, before main: it maps
@@ -118,12 +113,7 @@ std::vector<std::regex> static_start_up()
 	std::vector<std::regex> calls;
 	if (!emulated())
 		calls.push_back(execve_of_az());
-#ifdef AZ_SETTINGS_FROM_ENVIRONMENT
-	const std::string start_up_calls = setting("AZ_START_UP_CALLS");
-#else
-	const std::string start_up_calls = AZ_START_UP_CALLS;
-#endif
-	for (const std::string &name : call_names(start_up_calls)) {
+	for (const std::string &name : call_names(AZ_START_UP_CALLS)) {
 		if (name == "arch_prctl")
 			calls.emplace_back("^arch_prctl\\(ARCH_SET_FS, 0x[0-9a-f]+\\) += 0$");
 		else if (!(emulated() && name == "set_tls"))

@@ -29,11 +29,6 @@ if(NOT APPLE)
   # its emulator (none for this machine's CPU), strace, musl's start-up
   # calls and how az is linked.
   az_cached_suite(suite_program ${suite_options} -DAZ_SETTINGS_FROM_ENVIRONMENT=ON)
-  if(AZ_STATIC)
-    set(linking static)
-  else()
-    set(linking dynamic)
-  endif()
   set(sharded_environment "AZ_PROGRAM=$<TARGET_FILE:az>;AZ_EMULATOR=${AZ_QEMU};AZ_STRACE=${AZ_STRACE}"
     "AZ_START_UP_CALLS=${start_up_calls};AZ_LINKING=${linking}")
   if(CMAKE_CROSSCOMPILING)
