@@ -49,6 +49,20 @@ def run_az(program, *words, **options):
     return run(*emulator, program, *words, check=False, **{"timeout": 60, **options})
 
 
+# Each query that az answers, and the document it answers with.
+QUERIES = {("version",): "version.json", ("account", "show"): "account.json",
+           ("account", "get-access-token"): "token.json"}
+
+
+def answers_every_query(program):
+    """The Linux az answers each query with its document, byte for byte, and nothing on standard error."""
+    for words, document in QUERIES.items():
+        result = run_az(program, *words)
+        assert (result.returncode, result.stdout, result.stderr) == \
+            (0, (ROOT / "test/documents" / document).read_bytes(), b""), \
+            f"{program} {' '.join(words)} exited with {result.returncode} and printed:\n{result.stdout!r}"
+
+
 def answers_version(command, version_output, **options):
     """COMMAND with the word "version" prints the version document, writes nothing on standard error and
     exits with 0; a command that is a Linux az alone runs as run_az runs it."""

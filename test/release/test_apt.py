@@ -23,14 +23,13 @@ import subprocess
 
 import pytest
 
-from helpers import ROOT, SIGNING, run, run_az, stop
+from helpers import ROOT, SIGNING, answers_every_query, run, stop
 from release.tool import apt
 from release.tool import project
 from release.tool import release
 from release.tool import targets
 from test_packages import assert_links_are_az, empty_machine, folders, write
 
-DOCUMENTS = {"version": ["version"], "account": ["account", "show"], "token": ["account", "get-access-token"]}
 # The architectures of the release's .debs, from the table of targets.
 ARCHITECTURES = sorted(architecture for target in targets.LINUX for architecture in target.debian)
 KEYRING = "/usr/share/keyrings/" + apt.KEYRING
@@ -134,11 +133,7 @@ DPkg::Options {{ "--root={self.root}"; "--force-script-chrootless"; "--log=/dev/
 
     def assert_az_answers(self):
         assert_links_are_az(self.root)
-        for name, words in DOCUMENTS.items():
-            result = run_az(self.root / "usr/lib/az/bin/az", *words)
-            expected = (ROOT / f"test/documents/{name}.json").read_bytes()
-            assert (result.returncode, result.stdout, result.stderr) == (0, expected, b""), \
-                f"az {' '.join(words)} exited with {result.returncode} and printed:\n{result.stdout!r}"
+        answers_every_query(self.root / "usr/lib/az/bin/az")
 
 
 @pytest.fixture(scope="session")

@@ -28,15 +28,14 @@ import time
 
 import pytest
 
-from helpers import ROOT, run
+from helpers import QUERIES, ROOT, run
 from release.tool import msi
 from release.tool import release
 
 WINDOWS_BUILD = ROOT / "build/package-windows-x86_64"
 LATER_VERSION = "1.0.1"
 # What az answers, and a word that it answers with silence.
-ANSWERS = [(("version",), "version.json"), (("account", "show"), "account.json"),
-           (("account", "get-access-token"), "token.json"), (("Version",), None)]
+ANSWERS = [*QUERIES.items(), (("Version",), None)]
 ENVIRONMENT_KEY = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager\Environment"
 INSTALL_FAILURE = 1603
 # What the MSI installs in [ProgramFiles64Folder]az, by the names of the Windows zip's files.

@@ -21,27 +21,17 @@ from unittest import mock
 
 import pytest
 
-from helpers import ROOT, linux_target, run, run_az
+from helpers import ROOT, answers_every_query, linux_target, run
 from release.tool import rpm
 from release.tool import targets
 
 # Each RPM's CPU, as rpm names it, and its Linux target.
 ARCHES = {target.rpm: target for target in targets.LINUX}
 NEXT_VERSION = "1.0.1"
-ANSWERS = {("version",): "version.json", ("account", "show"): "account.json",
-           ("account", "get-access-token"): "token.json"}
 
 
 def query(package, tag):
     return run("rpm", "-qp", "--queryformat", f"%{{{tag}}}", package, text=True).stdout
-
-
-def answers(program):
-    """az answers each query with its document, byte for byte, on the CPU's own terms."""
-    for words, document in ANSWERS.items():
-        result = run_az(program, *words)
-        assert (result.returncode, result.stdout, result.stderr) == \
-            (0, (ROOT / "test/documents" / document).read_bytes(), b""), f"{program} {' '.join(words)}"
 
 
 def files_of(tree):
@@ -274,11 +264,11 @@ def test_manager_installs_upgrades_downgrades_and_removes_az(manager, arch, vers
     manager.add_repo_file(f"file://{repository}/{rpm.REPO_FILE}")
     manager.succeeds("install", "az")
     assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
-    answers(manager.root / "usr/bin/az")
+    answers_every_query(manager.root / "usr/bin/az")
     manager.add("next", next_repository)
     manager.succeeds(*Manager.WORDS[manager.name]["upgrade"])
     assert manager.installed() == f"az-{NEXT_VERSION}-{rpm.RELEASE}.{arch}"
-    answers(manager.root / "usr/bin/az")
+    answers_every_query(manager.root / "usr/bin/az")
     manager.succeeds(*Manager.WORDS[manager.name]["downgrade"])
     assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
     files = run("rpm", "--root", manager.root, "-ql", "az", text=True).stdout.splitlines()
