@@ -18,8 +18,10 @@
 # signed by it, for dist/ published at AZ_RELEASE_URL: the APT repository of
 # the .debs (dist/apt), which keeps those of the repository of the last
 # release that AZ_APT_PREVIOUS names (a copy of the published one), and the
-# RPM repository dist/rpm, with az.repo.
-# Usage: [AZ_SIGNING_KEY=KEY AZ_RELEASE_URL=URL [AZ_APT_PREVIOUS=DIR]] scripts/package.sh
+# RPM repository dist/rpm, with az.repo, which keeps those of the one that
+# AZ_RPM_PREVIOUS names (a copy of the published dist/rpm). A previous
+# repository is taken only once it is found signed by AZ_SIGNING_KEY.
+# Usage: [AZ_SIGNING_KEY=KEY AZ_RELEASE_URL=URL [AZ_APT_PREVIOUS=DIR] [AZ_RPM_PREVIOUS=DIR]] scripts/package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
@@ -51,15 +53,13 @@ python3 -m release.tool release dist "${builds[@]}" --revision "$(git rev-parse 
 # keyring (GNUPGHOME, or ~/.gnupg). Only its public half leaves the keyring.
 if [ -n "${AZ_SIGNING_KEY:-}" ]; then
   command -v gpg >/dev/null || { echo "AZ_SIGNING_KEY is set, but gpg is missing: apt-get install gnupg" >&2; exit 1; }
-  gpg --batch --yes --quiet --no-auto-check-trustdb --local-user "$AZ_SIGNING_KEY" --armor --detach-sign \
-    --output dist/SHA256SUMS.asc dist/SHA256SUMS
-  gpg --batch --yes --quiet --armor --export --output dist/release-key.asc "$AZ_SIGNING_KEY"
-  echo "dist/SHA256SUMS.asc: signed by $AZ_SIGNING_KEY, whose public key is dist/release-key.asc"
+  python3 -m release.tool sign dist/SHA256SUMS --key "$AZ_SIGNING_KEY" --public-key dist/release-key.asc
   epoch=$(python3 -c 'import sys; from release.tool import release; print(release.epoch_of(sys.argv[1]))' \
     "${builds[0]}")
   python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
     ${AZ_APT_PREVIOUS:+--previous "$AZ_APT_PREVIOUS"}
-  python3 -m release.tool rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" >/dev/null
+  python3 -m release.tool rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" \
+    ${AZ_RPM_PREVIOUS:+--previous "$AZ_RPM_PREVIOUS"} >/dev/null
   echo "dist/rpm: the RPM repository, signed by $AZ_SIGNING_KEY, for $AZ_RELEASE_URL/rpm/az.repo"
 else
   echo "SHA256SUMS is not signed, and the package repositories, of no use unsigned, are left out: AZ_SIGNING_KEY names no key"

@@ -46,7 +46,7 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   command -v python3 >/dev/null || install python3
   mapfile -t table_packages < <(python3 -m release.tool targets packages | tr ',' '\n' | sort -u)
   packages+=("${table_packages[@]}" apt-utils wixl msitools faketime
-    rpm rpm2cpio createrepo-c dpkg-dev)
+    rpm rpm2cpio createrepo-c dpkg-dev gnupg python3-debian zstd)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind

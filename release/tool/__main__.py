@@ -16,10 +16,19 @@
                                image, SHA256SUMS
   apt-repository REPOSITORY DEB... --key KEY --epoch SECONDS [--previous DIR]
                                makes the signed APT repository of the .debs
-                               and of the previous repository's pool
-  rpm-repository DIST KEY URL  makes the repository of DIST's RPMs in
-                               DIST/rpm, signed by KEY of gpg's keyring,
-                               for DIST published at URL"""
+                               and of the previous repository's pool,
+                               once the previous one is found signed by
+                               KEY
+  rpm-repository DIST KEY URL [--previous DIR]
+                               makes the repository of DIST's RPMs and of
+                               the previous repository's packages (once
+                               found signed by KEY) in DIST/rpm, signed by
+                               KEY of gpg's keyring, for DIST published at
+                               URL
+  sign FILE --key KEY --public-key OUTPUT
+                               writes FILE.asc, FILE's detached signature
+                               by KEY of gpg's keyring, and KEY's public
+                               half to OUTPUT"""
 import argparse
 import pathlib
 import sys
@@ -27,6 +36,7 @@ import sys
 from . import apt
 from . import components
 from . import debian
+from . import gpg
 from . import linkmap
 from . import msi
 from . import notices
@@ -37,7 +47,7 @@ from . import targets
 
 # What stops a command with its message, rather than a traceback.
 FAILURES = (release.ReleaseError, components.NoticeError, debian.DebianError,
-            linkmap.MapError, apt.RepositoryError, msi.MsiError, rpm.RpmError, OSError)
+            linkmap.MapError, apt.RepositoryError, msi.MsiError, rpm.RpmError, gpg.GpgError, OSError)
 
 
 def write_notices(arguments):
@@ -45,6 +55,13 @@ def write_notices(arguments):
     arguments.output_dir.mkdir(parents=True, exist_ok=True)
     (arguments.output_dir / "NOTICES").write_text(notices.notices_text(linked, project.version()), encoding="utf-8")
     (arguments.output_dir / "copyright").write_text(notices.debian_copyright(linked), encoding="utf-8")
+
+
+def sign(arguments):
+    signature = arguments.file.with_name(arguments.file.name + ".asc")
+    gpg.sign(arguments.file, arguments.key, signature)
+    gpg.export(arguments.key, arguments.public_key, armor=True)
+    print(f"{signature}: signed by {arguments.key}, whose public key is {arguments.public_key}")
 
 
 def print_targets(arguments):
@@ -84,8 +101,14 @@ def parser():
     command.add_argument("dist", type=pathlib.Path)
     command.add_argument("key")
     command.add_argument("url")
-    command.set_defaults(run=lambda a: print(rpm.repository(a.dist, a.key, a.url)),
+    command.add_argument("--previous", type=pathlib.Path, help="a copy of the repository of the last release")
+    command.set_defaults(run=lambda a: print(rpm.repository(a.dist, a.key, a.url, a.previous)),
                          failure="the RPM repository cannot be made")
+    command = commands.add_parser("sign")
+    command.add_argument("file", type=pathlib.Path)
+    command.add_argument("--key", required=True, help="the signing key, as gpg names it")
+    command.add_argument("--public-key", type=pathlib.Path, required=True, help="where the key's public half goes")
+    command.set_defaults(run=sign, failure="the signature cannot be made")
     return result
 
 

@@ -16,10 +16,16 @@ debug package, no build-id links), so two releases of one commit give the
 same bytes.
 
 The repository holds copies of the packages, signed by the release's key,
-the metadata of createrepo_c with a detached, ASCII-armoured signature of
-repodata/repomd.xml and the public key beside it (repomd.xml.key, where
-zypper looks for it), and az.repo, which names where it is published, for
+and those of the previous repository, if one is given (a copy of the
+published one: taken only once its repodata/repomd.xml is found signed by
+the release's own key, each metadata file has the checksum that the signed
+repomd.xml gives, and each package the checksum that the verified primary
+metadata gives), the metadata of createrepo_c with a detached,
+ASCII-armoured signature of repodata/repomd.xml and the public key beside
+it (repomd.xml.key, where zypper looks for it), and az.repo, which names where it is published, for
 dnf config-manager --add-repo and zypper addrepo."""
+import gzip
+import hashlib
 import os
 import pathlib
 import re
@@ -28,8 +34,10 @@ import subprocess
 import tempfile
 import textwrap
 import time
+from xml.etree import ElementTree
 
 from . import archives
+from . import gpg
 from . import project
 from . import targets
 from . import tools
@@ -43,7 +51,6 @@ RELEASE = "1"
 CHANGELOG = project.ROOT / "release/debian/changelog"
 REPOSITORY = "rpm"          # the repository's folder in dist/
 REPO_FILE = "az.repo"
-GPG = shutil.which("gpg") or "gpg"
 
 # What rpmbuild would otherwise take from the machine, or do to the files after install.
 _FIXED = {
@@ -171,7 +178,7 @@ def entries(path):
 
 def sign(paths, key):
     """Signs each RPM in place with the key of gpg's keyring (GNUPGHOME) that KEY names."""
-    _run(["rpmsign", "--addsign", "--define", f"_gpg_name {key}", "--define", f"__gpg {GPG}",
+    _run(["rpmsign", "--addsign", "--define", f"_gpg_name {key}", "--define", f"__gpg {gpg.GPG}",
           "--define", "_gpg_sign_cmd_extra_args --batch --no-tty", *paths])
 
 
@@ -183,35 +190,125 @@ def index(folder, key, epoch):
     _run(["createrepo_c", "--quiet", "--no-database", "--revision", str(epoch), "--set-timestamp-to-revision",
           folder])
     repomd = pathlib.Path(folder, "repodata/repomd.xml")
-    _run([GPG, "--batch", "--yes", "--quiet", "--no-auto-check-trustdb", "--local-user", key, "--armor",
-          "--detach-sign", "--output", f"{repomd}.asc", repomd])
-    _run([GPG, "--batch", "--yes", "--quiet", "--armor", "--export", "--output", f"{repomd}.key", key])
+    gpg.sign(repomd, key, f"{repomd}.asc")
+    gpg.export(key, f"{repomd}.key", armor=True)
 
 
 def repo_file(url):
-    """az.repo, for a repository published at URL."""
+    """az.repo, for a repository published at URL. zypper looks for a new
+    release at each command (autorefresh) and dnf once its metadata is ten
+    minutes old, which zypper's least time between two looks also is."""
     return textwrap.dedent(f"""\
         [{project.NAME}]
         name={project.NAME}, the stand-in for the cloud command-line tool
         baseurl={url}
         enabled=1
+        autorefresh=1
+        metadata_expire=10m
         gpgcheck=1
         repo_gpgcheck=1
         gpgkey={url}/repodata/repomd.xml.key
         """)
 
 
-def repository(dist, key, url):
+_REPO = "{http://linux.duke.edu/metadata/repo}"
+_COMMON = "{http://linux.duke.edu/metadata/common}"
+_SIGNED = {"repodata/repomd.xml", "repodata/repomd.xml.asc", "repodata/repomd.xml.key"}
+
+
+def _checksum(path, element):
+    """Whether the file has the checksum of a <checksum type="..."> element."""
+    kind = element.get("type")
+    return kind in hashlib.algorithms_available and hashlib.new(kind, path.read_bytes()).hexdigest() == element.text
+
+
+def _decompressed(path):
+    """The bytes of a metadata file as createrepo_c compresses it (gzip; zstd from its version 1.0 on)."""
+    if path.suffix == ".gz":
+        return gzip.decompress(path.read_bytes())
+    if path.suffix == ".zst":
+        return tools.run(["zstd", "--decompress", "--stdout", path], RpmError)
+    raise RpmError(f"{path}: compressed in a way that the release does not read")
+
+
+def _verified_metadata(previous, key):
+    """The previous repository's primary metadata, parsed, once its repomd.xml is found signed by KEY and
+    each file of its repodata/ has the checksum that the signed repomd.xml gives."""
+    repomd = previous / "repodata/repomd.xml"
+    if not repomd.is_file() or not pathlib.Path(f"{repomd}.asc").is_file():
+        raise RpmError(f"{previous}: it holds no repodata/repomd.xml with its signature repodata/repomd.xml.asc")
+    try:
+        listed = ElementTree.fromstring(gpg.verified(f"{repomd}.asc", key, data=repomd)).findall(f"{_REPO}data")
+    except gpg.GpgError as error:
+        raise RpmError(error) from None
+    except ElementTree.ParseError as error:
+        raise RpmError(f"{repomd}: no metadata: {error}") from None
+    files = {data.find(f"{_REPO}location").get("href"): data for data in listed}
+    for path in sorted(path for path in (previous / "repodata").rglob("*") if path.is_file()):
+        name = path.relative_to(previous).as_posix()
+        if name not in files and name not in _SIGNED:
+            raise RpmError(f"{path}: the signed repomd.xml does not cover it")
+    for name, data in sorted(files.items()):
+        if not (previous / name).is_file():
+            raise RpmError(f"{previous / name}: missing, where the signed repomd.xml lists it")
+        if not _checksum(previous / name, data.find(f"{_REPO}checksum")):
+            raise RpmError(f"{previous / name}: its bytes are other than those that the signed repomd.xml gives")
+    primary = [previous / name for name, data in files.items() if data.get("type") == "primary"]
+    if len(primary) != 1:
+        raise RpmError(f"{repomd}: it lists {len(primary)} primary metadata files, where a repository has one")
+    return ElementTree.fromstring(_decompressed(primary[0]))
+
+
+def _verified_packages(previous, key):
+    """The previous repository's RPMs, each as its verified primary metadata names it, with its checksum."""
+    named = {package.find(f"{_COMMON}location").get("href"): package.find(f"{_COMMON}checksum")
+             for package in _verified_metadata(previous, key).findall(f"{_COMMON}package")}
+    for path in sorted(path for path in previous.rglob("*.rpm") if path.is_file()):
+        if path.relative_to(previous).as_posix() not in named:
+            raise RpmError(f"{path}: the signed metadata names no such package")
+    for name, checksum in sorted(named.items()):
+        if not (previous / name).is_file():
+            raise RpmError(f"{previous / name}: missing, where the signed metadata lists it")
+        if not _checksum(previous / name, checksum):
+            raise RpmError(f"{previous / name}: its bytes are other than those that the signed metadata gives")
+    return [previous / name for name in sorted(named)]
+
+
+def _contents(path):
+    """What a signature leaves as it is: the digests of the RPM's header and of its payload."""
+    return _run(["rpm", "-qp", "--queryformat", "%{SHA256HEADER} %{PAYLOADDIGEST}", path])
+
+
+def repository(dist, key, url, previous=None):
     """The signed repository of dist/'s RPMs in dist/rpm, for dist/ published
-    at URL, with the time of the release, at which the RPMs were built."""
+    at URL, with the time of the release, at which the RPMs were built; with
+    the packages of the previous repository (a copy of the published one),
+    once they are found to be those that its signed metadata names. Those
+    are taken as they are, signed when they were first published: the same
+    version keeps the same bytes."""
     folder = pathlib.Path(dist, REPOSITORY)
+    built = sorted(pathlib.Path(dist).glob("*.rpm"))
+    if not built:
+        raise RpmError(f"{dist} holds no RPM")
+    carried = {}
+    if previous is not None:
+        previous = pathlib.Path(previous)
+        if previous.resolve() == folder.resolve():
+            raise RpmError(f"{previous} is the repository to make, which is made anew: give a copy")
+        carried = {path.name: path for path in _verified_packages(previous, key)}
+    for path in built:
+        # Machines that have a version keep its checksum: it must not come back with other contents.
+        if path.name in carried and _contents(carried[path.name]) != _contents(path):
+            raise RpmError(f"{path.name} is published already, with other contents")
+    epoch = int(_run(["rpm", "-qp", "--queryformat", "%{BUILDTIME}", built[0]]))
     if folder.exists():
         shutil.rmtree(folder)
     folder.mkdir()
-    packages = [shutil.copy2(path, folder) for path in sorted(pathlib.Path(dist).glob("*.rpm"))]
-    if not packages:
-        raise RpmError(f"{dist} holds no RPM")
-    sign(packages, key)
-    index(folder, key, int(_run(["rpm", "-qp", "--queryformat", "%{BUILDTIME}", packages[0]])))
+    for path in carried.values():
+        shutil.copyfile(path, folder / path.name)
+    added = [shutil.copy2(path, folder) for path in built if path.name not in carried]
+    if added:
+        sign(added, key)
+    index(folder, key, epoch)
     (folder / REPO_FILE).write_text(repo_file(f"{url.rstrip('/')}/{REPOSITORY}"), encoding="utf-8")
     return folder
