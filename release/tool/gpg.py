@@ -49,7 +49,7 @@ def _reason(status, fingerprint):
     """Why gpgv's status lines do not show a good signature by the key of FINGERPRINT."""
     words = {line.split()[1]: line.split()[2:] for line in status.splitlines() if line.startswith("[GNUPG:] ")}
     if "BADSIG" in words:
-        return f"its signature by {fingerprint} is of other bytes: the file was changed after signing"
+        return f"its signature by {fingerprint} is of other bytes: what it signs was changed after signing"
     if "ERRSIG" in words:
         signer = words["ERRSIG"][6] if len(words["ERRSIG"]) > 6 and words["ERRSIG"][6] != "-" else \
             words["ERRSIG"][0]

@@ -20,6 +20,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 
 import pytest
 
@@ -55,8 +56,9 @@ def publish(tmp_path_factory):
 
 
 def publish_debs(home, repository, debs, epoch, previous=None):
+    # The checks' own Python, Debian's, which has python3-debian.
     return subprocess.run(
-        ["python3", "-m", "release.tool", "apt-repository", repository, *debs, "--key",
+        [sys.executable, "-m", "release.tool", "apt-repository", repository, *debs, "--key",
          (SIGNING / "fingerprint").read_text().strip(), "--epoch", str(epoch),
          *(["--previous", previous] if previous else [])],
         cwd=ROOT, stdin=subprocess.DEVNULL, capture_output=True, text=True,
@@ -323,3 +325,86 @@ def test_publishing_refuses(damage, publish, repository, upgraded, epoch, tmp_pa
     result = publish(tmp_path / "apt", debs, epoch, previous=previous)
     assert result.returncode != 0 and message in result.stderr, \
         f"the publishing exited with {result.returncode}:\n{result.stdout}{result.stderr}"
+
+
+def indices_changed_after_signing(previous, folder, other_home):
+    for index in sorted(previous.glob("dists/stable/main/binary-*/Packages")):
+        index.write_text(index.read_text().replace("Section: devel", "Section: misc"))
+    return rf"{previous}/dists/stable/main/binary-amd64/Packages: its bytes are other than those that its signed " \
+        "Release gives"
+
+
+def older(previous, folder):
+    """An az 0.9.9 for amd64, in the previous repository's pool."""
+    deb = repacked(previous / apt.POOL / f"az_{VERSION}_amd64.deb", folder, {"Version": "0.9.9"})
+    return shutil.copy(deb, previous / apt.POOL)
+
+
+def a_deb_and_its_entry_added_after_signing(previous, folder, other_home):
+    older(previous, folder)
+    index = run("apt-ftparchive", "--arch", "amd64", "packages", "pool", cwd=previous).stdout
+    (previous / "dists/stable/main/binary-amd64/Packages").write_bytes(index)
+    (previous / "dists/stable/main/binary-amd64/Packages.gz").write_bytes(gzip.compress(index))
+    return rf"{previous}/dists/stable/main/binary-amd64/Packages: its bytes are other than those that its signed " \
+        "Release gives"
+
+
+def a_deb_that_no_index_names(previous, folder, other_home):
+    return rf"{older(previous, folder)}: no index that its signed Release covers names it"
+
+
+def an_index_that_the_release_does_not_cover(previous, folder, other_home):
+    index = previous / "dists/stable/main/binary-riscv64/Packages"
+    index.parent.mkdir()
+    shutil.copyfile(previous / "dists/stable/main/binary-amd64/Packages", index)
+    return rf"{index}: its signed Release does not cover it"
+
+
+def signed_by_another_key_only(previous, folder, other_home):
+    suite = previous / "dists/stable"
+    gpg = ["gpg", "--homedir", other_home, "--batch", "--yes", "--quiet"]
+    run(*gpg, "--clearsign", "--output", suite / "InRelease", suite / "Release")
+    run(*gpg, "--armor", "--detach-sign", "--output", suite / "Release.gpg", suite / "Release")
+    return rf"{suite}/InRelease: it is signed by another key, [0-9A-F]{{40}}, not by " \
+        rf"{(SIGNING / 'fingerprint').read_text().strip()}"
+
+
+def in_release_removed(previous, folder, other_home):
+    (previous / "dists/stable/InRelease").unlink()
+    (previous / "dists/stable/Release.gpg").unlink()
+    return rf"{previous}/dists/stable holds neither InRelease nor Release with Release.gpg: nothing is signed there"
+
+
+def in_release_removed_and_release_changed(previous, folder, other_home):
+    (previous / "dists/stable/InRelease").unlink()
+    release = previous / "dists/stable/Release"
+    release.write_text(release.read_text().replace("Suite: stable", "Suite: unstable"))
+    return rf"{previous}/dists/stable/Release.gpg: its signature by [0-9A-F]{{40}} is of other bytes: " \
+        "what it signs was changed after signing"
+
+
+def in_release_removed_release_gpg_kept(previous, folder, other_home):
+    """Release with its detached signature, which apt reads where InRelease is missing: taken."""
+    (previous / "dists/stable/InRelease").unlink()
+
+
+@pytest.mark.parametrize("plant", (
+    indices_changed_after_signing, a_deb_and_its_entry_added_after_signing, a_deb_that_no_index_names,
+    an_index_that_the_release_does_not_cover, signed_by_another_key_only, in_release_removed,
+    in_release_removed_and_release_changed, in_release_removed_release_gpg_kept), ids=lambda plant: plant.__name__)
+def test_publishing_takes_a_previous_repository_only_as_the_release_key_signed_it(
+        plant, publish, repository, upgraded, epoch, other_keyring, tmp_path):
+    previous = tmp_path / "previous"
+    shutil.copytree(repository, previous)
+    (tmp_path / "debs").mkdir()
+    refusal = plant(previous, tmp_path / "debs", other_keyring.parent / "gnupg")
+    debs = sorted((upgraded / apt.POOL).glob(f"az_{UPGRADE}_*.deb"))
+    result = publish(tmp_path / "apt", debs, epoch, previous=previous)
+    if refusal is None:
+        assert result.returncode == 0, result.stderr
+        assert sorted(path.name for path in (tmp_path / "apt" / apt.POOL).iterdir()) == \
+            sorted(path.name for path in (upgraded / apt.POOL).iterdir())
+    else:
+        assert (result.returncode, result.stdout) == (1, "") and \
+            re.fullmatch(f"az: the APT repository cannot be made: {refusal}\n", result.stderr), result.stderr
+        assert not (tmp_path / "apt").exists(), "the refused publishing wrote the repository"

@@ -14,14 +14,19 @@ second repository, downgrade it back and remove it, leaving nothing of it;
 they refuse an unsigned package, a changed byte of a package, an edited
 repomd.xml and metadata signed by another key, and refuse az beside
 another package that holds /usr/bin/az, which they leave as it was."""
+import configparser
+import gzip
 import os
+import re
 import shutil
 import subprocess
+import sys
 from unittest import mock
 
 import pytest
 
 from helpers import ROOT, answers_every_query, linux_target, run
+from release.tool import project
 from release.tool import rpm
 from release.tool import targets
 
@@ -164,8 +169,13 @@ def test_rpm_made_again_elsewhere_and_later_is_the_same(dist, version, tmp_path)
 class Manager:
     """dnf or zypper, installing packages of one CPU into an empty root whose rpm database holds the
     release's key, from the repositories added to it."""
-    WORDS = {"dnf": {"upgrade": ["upgrade", "az"], "downgrade": ["downgrade", "az"]},
-             "zypper": {"upgrade": ["update", "az"], "downgrade": ["install", "--oldpackage", "az-1.0.0"]}}
+    WORDS = {"dnf": {"upgrade": ["upgrade", "az"], "downgrade": ["downgrade", "az"],
+                     "install the first": ["install", "az-1.0.0"]},
+             "zypper": {"upgrade": ["update", "az"], "downgrade": ["install", "--oldpackage", "az-1.0.0"],
+                        "install the first": ["install", "--oldpackage", "az-1.0.0"]}}
+    # Past the age that az.repo lets dnf's metadata reach (metadata_expire) and past the least time that zypper
+    # leaves between two looks at a repository (repo.refresh.delay, ten minutes).
+    LATER = ["faketime", "-f", "+11m"]
 
     def __init__(self, name, root, arch, release_key):
         self.name, self.root, self.arch, self.release_key = name, root, arch, release_key
@@ -203,11 +213,11 @@ class Manager:
                     f"--setopt=reposdir={self.root}/etc/yum.repos.d", *self.options, *words]
         return ["zypper", "--non-interactive", "--root", self.root, *words]
 
-    def __call__(self, *words):
-        return run(*self.command(*words), check=False, text=True, env=self.env)
+    def __call__(self, *words, later=False):
+        return run(*(self.LATER if later else []), *self.command(*words), check=False, text=True, env=self.env)
 
-    def succeeds(self, *words):
-        result = self(*words)
+    def succeeds(self, *words, later=False):
+        result = self(*words, later=later)
         assert result.returncode == 0, f"{self.name} {' '.join(words)}:\n{result.stdout}{result.stderr}"
 
     def installed(self):
@@ -246,30 +256,85 @@ def x86_64_manager(manager_name, tmp_path, release_key):
     made.close()
 
 
-@pytest.fixture(scope="session")
-def next_repository(dist, version, signing_keyring, fingerprint, tmp_path_factory):
-    """A second repository, signed by the release's key, with the release's files as a version 1.0.1."""
-    folder = tmp_path_factory.mktemp("next-repository")
+def built(dist, version, folder, new_version, arches=ARCHES, **words):
+    """The release's RPMs of the CPUs given made again in FOLDER by the release tool with another version (and
+    other words, if given)."""
+    folder.mkdir()
     made = dist / rpm.file_name(version, "x86_64")
-    epoch = int(query(made, "BUILDTIME"))
-    packages = [rpm.package(dist / f"az-{version}-Linux-{target.processor}.tar.gz", target.name, NEXT_VERSION, epoch,
-                            folder, query(made, "SUMMARY"), query(made, "DESCRIPTION")) for target in ARCHES.values()]
-    with signing_with(signing_keyring):
-        rpm.sign(packages, fingerprint)
-        rpm.index(folder, fingerprint, epoch)
+    fields = {"summary": query(made, "SUMMARY"), "description": query(made, "DESCRIPTION"), **words}
+    for target in (ARCHES[arch] for arch in arches):
+        rpm.package(dist / f"az-{version}-Linux-{target.processor}.tar.gz", target.name, new_version,
+                    int(query(made, "BUILDTIME")), folder, fields["summary"], fields["description"])
     return folder
 
 
-def test_manager_installs_upgrades_downgrades_and_removes_az(manager, arch, version, repository, next_repository):
-    manager.add_repo_file(f"file://{repository}/{rpm.REPO_FILE}")
+def published_at(repository):
+    """The URL of the repository, as its az.repo names it."""
+    repo_file = configparser.ConfigParser()
+    repo_file.read(repository / rpm.REPO_FILE)
+    return repo_file[project.NAME]["baseurl"]
+
+
+def publish(rpms, folder, previous, signing_keyring, fingerprint):
+    """The release tool's command that publishes the RPMs given from FOLDER (a dist/ of them), for the URL that
+    the release was published at, onto the PREVIOUS repository (which it reads, as it does a copy)."""
+    for path in rpms:
+        shutil.copy(path, folder)
+    url = published_at(previous).removesuffix(f"/{rpm.REPOSITORY}")
+    return subprocess.run([sys.executable, "-m", "release.tool", "rpm-repository", folder, fingerprint, url,
+                           "--previous", previous], cwd=ROOT, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, env={**os.environ, "GNUPGHOME": str(signing_keyring)})
+
+
+@pytest.fixture(scope="session")
+def next_rpms(dist, version, tmp_path_factory):
+    return sorted(built(dist, version, tmp_path_factory.mktemp("next") / "rpms", NEXT_VERSION).glob("*.rpm"))
+
+
+@pytest.fixture(scope="session")
+def next_repository(next_rpms, repository, signing_keyring, fingerprint, tmp_path_factory):
+    """The next release, 1.0.1 of the release's files, published by the release tool onto the release's
+    repository."""
+    folder = tmp_path_factory.mktemp("next-release")
+    result = publish(next_rpms, folder, repository, signing_keyring, fingerprint)
+    assert (result.returncode, result.stderr) == (0, ""), result.stderr
+    return folder / rpm.REPOSITORY
+
+
+def test_the_next_release_keeps_the_release_packages_as_they_were(repository, next_repository, next_rpms):
+    assert sorted(path.name for path in next_repository.glob("*.rpm")) == \
+        sorted([*(path.name for path in repository.glob("*.rpm")), *(path.name for path in next_rpms)])
+    assert [path.name for path in repository.glob("*.rpm")
+            if (next_repository / path.name).read_bytes() != path.read_bytes()] == []
+
+
+def serve(repository, site):
+    """SITE serving REPOSITORY, with its az.repo naming the site."""
+    if site.exists():
+        shutil.rmtree(site)
+    shutil.copytree(repository, site)
+    repo_file = site / rpm.REPO_FILE
+    repo_file.write_text(repo_file.read_text().replace(published_at(repository), f"file://{site}"))
+
+
+def test_manager_installs_upgrades_downgrades_and_removes_az(manager, arch, version, repository, next_repository,
+                                                             tmp_path):
+    site = tmp_path / "site"
+    serve(repository, site)
+    manager.add_repo_file(f"file://{site}/{rpm.REPO_FILE}")
     manager.succeeds("install", "az")
     assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
     answers_every_query(manager.root / "usr/bin/az")
-    manager.add("next", next_repository)
-    manager.succeeds(*Manager.WORDS[manager.name]["upgrade"])
+    # The next release is published; the manager sees it without being told to look, once its metadata is
+    # as old as az.repo lets it be.
+    serve(next_repository, site)
+    manager.succeeds(*Manager.WORDS[manager.name]["upgrade"], later=True)
     assert manager.installed() == f"az-{NEXT_VERSION}-{rpm.RELEASE}.{arch}"
     answers_every_query(manager.root / "usr/bin/az")
     manager.succeeds(*Manager.WORDS[manager.name]["downgrade"])
+    assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
+    manager.succeeds(*Manager.WORDS[manager.name]["upgrade"])
+    manager.succeeds(*Manager.WORDS[manager.name]["install the first"])
     assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
     files = run("rpm", "--root", manager.root, "-ql", "az", text=True).stdout.splitlines()
     result = manager("remove", "az")
@@ -280,6 +345,18 @@ def test_manager_installs_upgrades_downgrades_and_removes_az(manager, arch, vers
     assert [path for path in files if os.path.lexists(manager.root / path.lstrip("/"))] == []
     assert [path for path in (manager.root / "usr").rglob("*")
             if any(part == "az" or part.startswith("az.") for part in path.relative_to(manager.root).parts)] == []
+
+
+def test_dnf_lists_every_release(next_repository, version, release_key, tmp_path):
+    dnf = make_manager("dnf", tmp_path, "x86_64", release_key)
+    site = tmp_path / "site"
+    serve(next_repository, site)
+    dnf.add_repo_file(f"file://{site}/{rpm.REPO_FILE}")
+    result = dnf("list", "--showduplicates", "az")
+    dnf.close()
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert sorted(line.split()[:2] for line in result.stdout.splitlines() if line.startswith("az.")) == \
+        sorted([f"az.{arch}", f"{each}-{rpm.RELEASE}"] for arch in ARCHES for each in (version, NEXT_VERSION))
 
 
 def resign(folder, signing_keyring, fingerprint):
@@ -362,3 +439,86 @@ def test_manager_refuses_az_beside_a_package_that_holds_usr_bin_az(x86_64_manage
     assert "conflicts with /usr/bin/az provided by other-az-1.0-1.noarch" in result.stdout + result.stderr, \
         result.stdout + result.stderr
     assert (x86_64_manager.installed(), program.read_bytes()) == (None, before)
+
+
+# Publishing onto a copy of the previous repository, which is taken only as the release's key signed it.
+
+@pytest.fixture(scope="session")
+def other_rpms(dist, version, tmp_path_factory):
+    """An RPM of an earlier version than the release's, and one of the release's version with other words."""
+    folder = tmp_path_factory.mktemp("other-rpms")
+    earlier = built(dist, version, folder / "earlier", "0.9.9", arches=["x86_64"])
+    changed = built(dist, version, folder / "changed", version, arches=["x86_64"], summary="Another summary")
+    return earlier / rpm.file_name("0.9.9", "x86_64"), changed / rpm.file_name(version, "x86_64")
+
+
+def primary(previous):
+    return next((previous / "repodata").glob("*-primary.xml.*"))
+
+
+def metadata_changed_after_signing(previous, other_rpms, other_keyring):
+    path = primary(previous)
+    path.write_bytes(gzip.compress(gzip.decompress(path.read_bytes()).replace(b"<summary>", b"<summary>New: ")))
+    return rf"{path}: its bytes are other than those that the signed repomd.xml gives"
+
+
+def a_package_and_its_entry_added_after_signing(previous, other_rpms, other_keyring):
+    shutil.copy(other_rpms[0], previous)
+    signature = (previous / "repodata/repomd.xml.asc").read_bytes()
+    run("createrepo_c", "--quiet", "--no-database", "--update", previous)
+    (previous / "repodata/repomd.xml.asc").write_bytes(signature)
+    return rf"{previous}/repodata/repomd.xml.asc: its signature by [0-9A-F]{{40}} is of other bytes: " \
+        "what it signs was changed after signing"
+
+
+def a_package_that_no_metadata_names(previous, other_rpms, other_keyring):
+    return rf"{shutil.copy(other_rpms[0], previous)}: the signed metadata names no such package"
+
+
+def metadata_that_repomd_does_not_cover(previous, other_rpms, other_keyring):
+    extra = previous / "repodata/updateinfo.xml.gz"
+    extra.write_bytes(gzip.compress(b"<updates/>"))
+    return rf"{extra}: the signed repomd.xml does not cover it"
+
+
+def signed_by_another_key_only(previous, other_rpms, other_keyring):
+    repomd = previous / "repodata/repomd.xml"
+    run("gpg", "--homedir", other_keyring[0], "--batch", "--yes", "--quiet", "--armor", "--detach-sign",
+        "--output", f"{repomd}.asc", repomd)
+    return rf"{repomd}.asc: it is signed by another key, {other_keyring[1]}, not by [0-9A-F]{{40}}"
+
+
+def signature_removed(previous, other_rpms, other_keyring):
+    (previous / "repodata/repomd.xml.asc").unlink()
+    return rf"{previous}: it holds no repodata/repomd.xml with its signature repodata/repomd.xml.asc"
+
+
+def a_published_version_with_other_contents(previous, other_rpms, other_keyring):
+    return rf"{other_rpms[1].name} is published already, with other contents"
+
+
+def nothing_planted(previous, other_rpms, other_keyring):
+    """The copy as it was published: taken."""
+
+
+@pytest.mark.parametrize("plant", (
+    metadata_changed_after_signing, a_package_and_its_entry_added_after_signing, a_package_that_no_metadata_names,
+    metadata_that_repomd_does_not_cover, signed_by_another_key_only, signature_removed,
+    a_published_version_with_other_contents, nothing_planted), ids=lambda plant: plant.__name__)
+def test_publishing_takes_a_previous_repository_only_as_the_release_key_signed_it(
+        plant, repository, next_rpms, other_rpms, signing_keyring, fingerprint, other_keyring, tmp_path):
+    previous = tmp_path / "copy"
+    shutil.copytree(repository, previous)
+    refusal = plant(previous, other_rpms, other_keyring)
+    rpms = [*next_rpms, other_rpms[1]] if plant == a_published_version_with_other_contents else next_rpms
+    (tmp_path / "dist").mkdir()
+    result = publish(rpms, tmp_path / "dist", previous, signing_keyring, fingerprint)
+    made = tmp_path / "dist" / rpm.REPOSITORY
+    if refusal is None:
+        assert (result.returncode, result.stderr) == (0, ""), result.stderr
+        assert sorted(path.name for path in made.glob("*.rpm")) == \
+            sorted([*(path.name for path in repository.glob("*.rpm")), *(path.name for path in next_rpms)])
+    else:
+        assert (result.returncode, result.stdout) == (1, "") and \
+            re.fullmatch(f"az: the RPM repository cannot be made: {refusal}\n", result.stderr), result.stderr
+        assert not made.exists(), "the refused publishing wrote the repository"
