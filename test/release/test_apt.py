@@ -10,7 +10,11 @@ the repository with the release tool, goes back to the release's version,
 which the repository keeps, and removes it. A source whose keyring is another
 key's, a Packages file changed after signing and a .deb missing from the
 pool are each refused, and the publishing refuses a previous repository
-that lost a .deb, or a version again with other bytes. The repository holds
+that lost a .deb, or a version again with other bytes, and takes one only
+as the release's key signed it: it refuses, in one line and writing
+nothing, indices changed, a .deb and its entry added and an index added
+after signing, a .deb that no index names, InRelease signed by another key,
+and neither InRelease nor Release.gpg, and takes Release with Release.gpg. The repository holds
 the release's .debs byte for byte, its keyring is the signing key alone,
 and a second run gives the same Release, dated at the release's time."""
 import email.utils

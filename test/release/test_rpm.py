@@ -9,11 +9,18 @@ installed at /usr, byte for byte, for rpm's name of that CPU, needing
 nothing but rpm and running no scriptlet; made again elsewhere and later,
 it is the same bytes. dnf and zypper, each into an empty root of its own
 with the release's key imported, add the repository from its az.repo,
-install az, which answers from /usr/bin/az, upgrade it to a 1.0.1 of a
-second repository, downgrade it back and remove it, leaving nothing of it;
+install az, which answers from /usr/bin/az, upgrade it without a refresh
+to a 1.0.1 that the release tool published onto the release's repository,
+which keeps the release's packages as they were, go back to 1.0.0 and
+remove it, leaving nothing of it; dnf lists both releases;
 they refuse an unsigned package, a changed byte of a package, an edited
 repomd.xml and metadata signed by another key, and refuse az beside
-another package that holds /usr/bin/az, which they leave as it was."""
+another package that holds /usr/bin/az, which they leave as it was. The
+publishing takes a previous repository only as the release's key signed
+it: it refuses, in one line and writing nothing, metadata changed, a
+package and its entry added and metadata added after signing, a package
+that no metadata names, a signature by another key or none, and a version
+again with other contents."""
 import configparser
 import gzip
 import os
