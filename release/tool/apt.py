@@ -5,12 +5,13 @@ previous repository, if one is given, with the .debs added, so that a
 machine can go back a version (taken only once the previous repository's
 InRelease, or Release and Release.gpg, is found signed by the release's own
 key, each file of its dists/ has the sum that the signed Release gives, and
-each file of its pool is one that those indices name, with their sum); a Packages index (and its gzip) for each
-architecture of the pool's .debs, made by apt-ftparchive; Release, dated at
-the release's time so that two runs give the same bytes, signed with gpg as
-InRelease and Release.gpg (each signature carries the time it was made); and
-az-archive-keyring.gpg, the signing key's public half as a binary keyring,
-for a source's signed-by."""
+each file of its pool is one that those indices name, with their sum); a
+Packages index (and its gzip) for each architecture of the pool's .debs,
+made by apt-ftparchive; Release, dated at the release's time so that two
+runs give the same bytes, signed with gpg as InRelease and Release.gpg
+(each signature carries the time it was made); and az-archive-keyring.gpg,
+the signing key's public half as a binary keyring, for a source's
+signed-by."""
 import gzip
 import hashlib
 import pathlib
@@ -53,8 +54,9 @@ def _signed_release(previous, key):
 
 
 def _verified_indices(previous, key):
-    """The previous repository's Packages indices, parsed, each checked by the sum that its signed Release gives;
-    raises RepositoryError for a file of dists/ that the signed Release does not give with its bytes."""
+    """The previous repository's Packages indices and their paragraphs, each checked by the sum that its signed
+    Release gives; raises RepositoryError for a file of dists/ that the signed Release does not give with its
+    bytes."""
     try:
         # Imported here, as the table of targets is read before scripts/setup.sh has installed it.
         from debian import deb822
@@ -80,16 +82,18 @@ def _verified_indices(previous, key):
         if not (suite / name).is_file():
             raise RepositoryError(f"{suite / name}: missing, where its signed Release lists it")
         if re.fullmatch(rf"{COMPONENT}/binary-[^/]+/Packages", name):
-            indices.append(list(deb822.Packages.iter_paragraphs((suite / name).read_bytes().splitlines(True),
-                                                                 use_apt_pkg=False)))
+            indices.append((suite / name, list(deb822.Packages.iter_paragraphs(
+                (suite / name).read_bytes().splitlines(True), use_apt_pkg=False))))
     return indices
 
 
 def _verified_pool(previous, key):
     """The previous repository's .debs, each as a verified index names it, with the sum that it gives."""
     named = {}
-    for index in _verified_indices(previous, key):
-        for paragraph in index:
+    for index, paragraphs in _verified_indices(previous, key):
+        for paragraph in paragraphs:
+            if "Filename" not in paragraph or "SHA256" not in paragraph:
+                raise RepositoryError(f"{index}: a paragraph of it gives no Filename with its SHA256")
             named[paragraph["Filename"]] = paragraph["SHA256"]
     for path in sorted(path for path in (previous / "pool").rglob("*") if path.is_file()):
         if path.relative_to(previous).as_posix() not in named:

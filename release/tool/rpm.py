@@ -22,8 +22,9 @@ the release's own key, each metadata file has the checksum that the signed
 repomd.xml gives, and each package the checksum that the verified primary
 metadata gives), the metadata of createrepo_c with a detached,
 ASCII-armoured signature of repodata/repomd.xml and the public key beside
-it (repomd.xml.key, where zypper looks for it), and az.repo, which names where it is published, for
-dnf config-manager --add-repo and zypper addrepo."""
+it (repomd.xml.key, where zypper looks for it), and az.repo, which names
+where it is published, for dnf config-manager --add-repo and zypper
+addrepo."""
 import gzip
 import hashlib
 import os
