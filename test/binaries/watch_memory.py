@@ -1,21 +1,21 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """Runs a static Linux az instruction by instruction under the Unicorn CPU
-emulator, as the module of its instruction set describes it (isa/ISA.py:
-WATCH), in a process
-image laid out as the kernel lays it out (argument vector, environment,
-auxiliary vector, a vDSO page), and watches every memory access that an
-instruction of az's own code makes: each must lie in az's own sections, in
-its own stack frames (below the stack pointer at main's entry, and above it
-what the calling convention gives main: the return address, i386's
-arguments, POWER's and IBM Z's save areas), in the argument vector or in
-one of its strings. The environment, the auxiliary vector, the vDSO, the C
-library's data and the program's other sections are out of bounds.
-Standard output must be the bytes of the document that each case names
-(DOCUMENTS/NAME.json), or nothing where it names none, and the system calls
-exactly musl's start-up calls of its row of the table of targets (whose
-ELF machine the program's must be), then those of an answer or of silence that the
-table of allowed calls gives for Linux, then exit_group.
+emulator, as the module of its instruction set describes the CPU
+(isa/ISA.py: WATCH), in a process image laid out as the kernel lays it out
+(argument vector, environment, auxiliary vector, a vDSO page), and watches
+every memory access that an instruction of az's own code makes: each must
+lie in az's own sections, in its own stack frames (below the stack pointer
+at main's entry, and above it what the calling convention gives main: the
+return address, i386's arguments, IBM Z's save area), in the argument
+vector or in one of its strings. The environment, the auxiliary vector,
+the vDSO, the C library's data and the program's other sections are out of
+bounds. Standard output must be the bytes of the document that each case
+names (DOCUMENTS/NAME.json), or nothing where it names none, and the system
+calls exactly musl's start-up calls of the program's row of the table of
+targets (whose ELF machine the program's must be), then those of an answer
+or of silence that the table of allowed calls gives for Linux, then
+exit_group.
 
 The linker's map tells which sections are az's own (those of the object
 files given) and where main is, since the program itself is stripped.
