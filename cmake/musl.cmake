@@ -1,13 +1,15 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 # Finds musl for the target's architecture where Debian's musl-dev puts it,
-# /usr/lib/<cpu>-linux-musl and /usr/include/<cpu>-linux-musl, and links a
-# target statically against it. GCC takes musl's specs file; Clang has no
-# specs, so it gets musl's headers, start files and libc.a one by one.
+# /usr/lib/FOLDER and /usr/include/FOLDER, FOLDER being the "musl" of the
+# target's row of the table of targets (<cpu>-linux-musl for a build of no
+# row), and links a target statically against it. GCC takes musl's specs
+# file; Clang has no specs, so it gets musl's headers, start files and
+# libc.a one by one.
 # AZ_MUSL_LIBC and AZ_MUSL_INCLUDE_DIR point at another musl; a path given
 # there that does not exist stops configure.
-if(CMAKE_LIBRARY_ARCHITECTURE)
-  string(REPLACE "-gnu" "-musl" musl_triple "${CMAKE_LIBRARY_ARCHITECTURE}")
+if(AZ_TARGET AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  az_target_field(musl_triple "musl's folder" musl)
 else()
   set(musl_triple ${CMAKE_SYSTEM_PROCESSOR}-linux-musl)
 endif()

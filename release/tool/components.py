@@ -17,7 +17,7 @@ import dataclasses
 import fnmatch
 import re
 
-from . import debian
+from . import debian, targets
 
 
 class NoticeError(Exception):
@@ -48,12 +48,15 @@ class Component:
     cpu_licenses: tuple = ()  # (CPU, license): a license of the objects of that CPU alone
 
 
+# Debian's folders of musl, one for each Linux target's CPU.
+MUSL_FOLDERS = sorted({target.musl for target in targets.LINUX})
+
 COMPONENTS = (
     Component("musl's start files",
-              tuple(f"*-linux-musl{abi}/{name}" for abi in ("", "eabi")
+              tuple(f"*/{folder}/{name}" for folder in MUSL_FOLDERS
                     for name in ("crt1.o", "Scrt1.o", "rcrt1.o", "crti.o", "crtn.o")),
               ("public-domain",), ("2005-2014 Rich Felker <dalias@aerifal.cx>",), (WHOLE,)),
-    Component("musl's C library", ("*-linux-musl/libc.a(*)", "*-linux-musleabi/libc.a(*)"), ("MIT",),
+    Component("musl's C library", tuple(f"*/{folder}/libc.a(*)" for folder in MUSL_FOLDERS), ("MIT",),
               ("2005-2020 Rich Felker <dalias@aerifal.cx>", "2005-2020 Many other contributors"), (WHOLE,),
               # musl's string functions for arm64 are Arm Limited's; its thread pointer on x86-64 Nicholas J. Kain's;
               # its memcpy for 32-bit Arm The Android Open Source Project's, under another license.

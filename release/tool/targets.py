@@ -20,6 +20,9 @@ class Target:
     presets: tuple            # the presets that build it; the first one's az is the release's
     packages: tuple           # the Debian packages that build it
     emulator: str             # what runs it here: "" natively, qemu-CPU-static, wine or unicorn
+    isa: str                  # its instruction set, whose module holds what the checks know of it
+    objdump: str              # the file format that its toolchain's objdump names its objects by
+    musl: str                 # Linux: Debian's folder of its musl, /usr/lib/MUSL
     elf: dict                 # Linux: the ELF machine and the page alignment of its LOAD segments
     start_up: tuple           # Linux: the system calls of musl's start-up, before main
     debian: tuple             # Linux: its .debs' architectures
@@ -43,8 +46,10 @@ class Target:
 
 
 # What every row names, and what a Linux row names besides.
-REQUIRED = ("system", "processor", "toolchain", "presets", "packages", "emulator", "wheel", "npm")
-LINUX_REQUIRED = ("elf", "start_up", "debian", "rpm", "oci")
+REQUIRED = ("system", "processor", "toolchain", "presets", "packages", "emulator", "isa", "objdump", "wheel", "npm")
+LINUX_REQUIRED = ("musl", "elf", "start_up", "debian", "rpm", "oci")
+# What the checks know of each instruction set: a module for each.
+INSTRUCTION_SETS = project.ROOT / "test" / "binaries" / "isa"
 
 
 def load(path=TABLE):
@@ -56,11 +61,15 @@ def load(path=TABLE):
             raise ValueError(f"{path}: the row {name} names no {', '.join(missing)}")
         target = Target(name=name, system=row["system"], processor=row["processor"], toolchain=row["toolchain"],
                         presets=tuple(row["presets"]), packages=tuple(row["packages"]), emulator=row["emulator"],
+                        isa=row["isa"], objdump=row["objdump"], musl=row.get("musl", ""),
                         elf=row.get("elf", {}), start_up=tuple(row.get("start_up", ())),
                         debian=tuple(row.get("debian", ())), rpm=row.get("rpm", ""), wheel=tuple(tuple(tags) for tags in row["wheel"]),
                         npm=row["npm"], oci=tuple(row.get("oci", ())))
         if target.cpack_system.lower() != name:
             raise ValueError(f"{path}: the row {name} is named for {target.cpack_system.lower()}")
+        if not (INSTRUCTION_SETS / f"{target.isa}.py").is_file():
+            raise ValueError(f"{path}: the row {name} is of the instruction set {target.isa}, which the checks do "
+                             f"not know: describe it in {INSTRUCTION_SETS.relative_to(project.ROOT)}/{target.isa}.py")
         targets.append(target)
     return targets
 

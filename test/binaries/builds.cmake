@@ -7,6 +7,16 @@
 # (release/tool), whose unit tests and the release itself hold each link
 # map to the table of components.
 
+# What the checks know of the target's instruction set, which its row of
+# the table of targets names, is in that instruction set's module
+# (isa/ISA.py, and beside it the planted faults' snippets, ISA.h).
+az_target_field(instruction_set "The checks of az's symbols, machine code and memory" isa)
+execute_process(COMMAND ${AZ_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/instruction_set.py ${instruction_set}
+  OUTPUT_VARIABLE instruction_set_facts COMMAND_ERROR_IS_FATAL ANY)
+foreach(fact abi_defined abi_taken snippets unwatched)
+  string(JSON ${fact} GET "${instruction_set_facts}" ${fact})
+endforeach()
+
 # What az's own objects can reach beyond its command line by themselves:
 # their global symbols must be exactly the entry point and the calls it
 # makes, the imports of the table of allowed calls (allowed_calls.json):
@@ -34,11 +44,12 @@ if(NOT AZ_SANITIZE)
     set(planted_entry_point main)
   endif()
   string(JOIN "," allowed_list ${allowed_symbols})
+  az_target_field(file_format "The check of az's machine code" objdump)
   set(check_machine_code ${AZ_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_machine_code.py ${CMAKE_OBJDUMP}
-    ${allowed_list})
+    ${file_format} ${instruction_set} ${allowed_list})
   add_test(NAME az_code_defines_main_and_takes_only_its_calls
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:az>" -DDEFINED=${entry_point}
-      "-DALLOWED=${allowed_symbols}" -DPROCESSOR=${CMAKE_SYSTEM_PROCESSOR}
+      "-DALLOWED=${allowed_symbols}" "-DABI_DEFINED=${abi_defined}" "-DABI_TAKEN=${abi_taken}"
       -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
   add_test(NAME az_machine_code_reaches_nothing_by_itself COMMAND ${check_machine_code} $<TARGET_OBJECTS:az>)
 
@@ -54,10 +65,11 @@ if(NOT AZ_SANITIZE)
     while(faults)
       list(POP_FRONT faults fault refusal)
       add_library(planted_${fault} OBJECT ${CMAKE_CURRENT_LIST_DIR}/planted/${fault}.c)
+      target_compile_definitions(planted_${fault} PRIVATE AZ_ISA_SNIPPETS="${snippets}")
       if(kind STREQUAL "symbol")
         add_test(NAME symbols_check_refuses_planted_${fault}
           COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} "-DOBJECTS=$<TARGET_OBJECTS:planted_${fault}>" -DDEFINED=${planted_entry_point}
-            "-DALLOWED=${allowed_symbols}" -DPROCESSOR=${CMAKE_SYSTEM_PROCESSOR}
+            "-DALLOWED=${allowed_symbols}" "-DABI_DEFINED=${abi_defined}" "-DABI_TAKEN=${abi_taken}"
             -P ${CMAKE_CURRENT_LIST_DIR}/check_global_symbols.cmake)
         set(test symbols_check_refuses_planted_${fault})
       else()
@@ -115,10 +127,7 @@ endif()
 # watched, and configure says why.
 if(AZ_LIBC STREQUAL "musl")
   az_find_unicorn_python()
-  set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/watch_memory.py)
-  az_target_field(machine "The memory watch" elf machine)
-  execute_process(COMMAND ${watch} --unwatched ${machine} OUTPUT_VARIABLE unwatched
-    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/watch_memory.py ${AZ_TARGET})
   if(unwatched)
     message(STATUS "az's memory accesses are not watched on ${CMAKE_SYSTEM_PROCESSOR}: ${unwatched}")
   else()

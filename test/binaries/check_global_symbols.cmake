@@ -8,32 +8,12 @@
 # environment pointer) though it is no undefined symbol. Whatever az's code
 # could name to reach beyond its command line is such a symbol. Beside
 # them, each CPU's calling convention has the compiler take or define
-# symbols of its own that reach nothing (the ABI's, below), named one by one.
+# symbols of its own that reach nothing, named one by one in the module of
+# its instruction set (isa/ISA.py: ABI_DEFINED and ABI_TAKEN).
 # Usage: cmake -DNM=nm "-DOBJECTS=main.cpp.o;..." -DDEFINED=main "-DALLOWED=signal;write"
-#          -DPROCESSOR=x86_64 -P check_global_symbols.cmake
-#        (PROCESSOR: the build's CMAKE_SYSTEM_PROCESSOR)
+#          "-DABI_DEFINED=..." "-DABI_TAKEN=_GLOBAL_OFFSET_TABLE_" -P check_global_symbols.cmake
 if(NOT OBJECTS)
   message(FATAL_ERROR "no object file of az was given")
-endif()
-# Position-independent code on 32-bit x86 and Arm finds its data from the
-# address of the global offset table, which i386 code takes from a call's
-# return address in a thunk that the compiler defines for each register;
-# POWER's code finds its data from the TOC pointer, which it computes from
-# its own address and .TOC.
-set(abi_defined "")
-set(abi_taken "")
-if(PROCESSOR STREQUAL "i686")
-  set(abi_taken _GLOBAL_OFFSET_TABLE_)
-  foreach(register ax bx cx dx si di bp)
-    list(APPEND abi_defined __x86.get_pc_thunk.${register})
-  endforeach()
-elseif(PROCESSOR STREQUAL "arm")
-  set(abi_taken _GLOBAL_OFFSET_TABLE_)
-elseif(PROCESSOR STREQUAL "ppc64le")
-  set(abi_taken .TOC.)
-elseif(NOT PROCESSOR MATCHES "^(x86_64|aarch64|arm64|s390x)$")
-  message(FATAL_ERROR "This check does not know which symbols the calling convention of the CPU "
-    "'${PROCESSOR}' makes the compiler take or define: name them in ${CMAKE_CURRENT_LIST_FILE}.")
 endif()
 set(defined "")
 set(taken "")
@@ -57,8 +37,8 @@ foreach(object IN LISTS OBJECTS)
     endif()
   endforeach()
 endforeach()
-list(REMOVE_ITEM defined ${abi_defined})
-list(REMOVE_ITEM taken ${abi_taken})
+list(REMOVE_ITEM defined ${ABI_DEFINED})
+list(REMOVE_ITEM taken ${ABI_TAKEN})
 foreach(kind defined taken ALLOWED)
   list(REMOVE_DUPLICATES ${kind})
   list(SORT ${kind})

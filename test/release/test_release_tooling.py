@@ -190,6 +190,16 @@ class Table(unittest.TestCase):
                     with self.assertRaisesRegex(ValueError, f"the row {row} names no {missing}$"):
                         targets.load(table)
 
+    def test_a_row_of_an_instruction_set_that_the_checks_do_not_know_stops(self):
+        rows = json.loads(targets.TABLE.read_text())
+        rows["linux-s390x"]["isa"] = "mips64el"
+        with tempfile.TemporaryDirectory() as work:
+            table = pathlib.Path(work, "targets.json")
+            table.write_text(json.dumps({"linux-s390x": rows["linux-s390x"]}))
+            with self.assertRaisesRegex(ValueError, "the row linux-s390x is of the instruction set mips64el, which the "
+                                                    "checks do not know: describe it in test/binaries/isa/mips64el.py"):
+                targets.load(table)
+
     def test_a_build_deb_becomes_one_deb_for_each_debian_architecture_of_its_target(self):
         self.assertEqual(release.deb_names(pathlib.Path("az_1.0.0_armhf.deb"), targets.BY_NAME["linux-arm"].debian),
                          [("az_1.0.0_armhf.deb", "armhf"), ("az_1.0.0_armel.deb", "armel")])

@@ -5,7 +5,8 @@
 # with Clang for this machine, and the release (scripts/package.sh) twice
 # from nothing, once in this tree and once from a copy of the sources in another folder (on a tmpfs where there is
 # one), and compares them byte for byte, the packages through their
-# SHA256SUMS. Here they are the presets' builds (those of the workflows,
+# SHA256SUMS; where two differ, diffoscope shows where (for the sums, in
+# each package whose sum differs). Here they are the presets' builds (those of the workflows,
 # where they ran: az is brought up to date in them) and the release, which
 # scripts/package.sh makes here first unless --release-is-current says that
 # dist/ was just made from these sources. In the other folder the release's
@@ -86,7 +87,17 @@ for comparison in "${comparisons[@]}"; do
   if cmp "$file" "$other_file"; then
     echo "identical: $file and ${other_file#"$scratch"/} ($(stat -c %s "$file") bytes, sha256 $(sha256sum <"$file" | cut -c1-16))"
   else
-    echo "DIFFERENT: $file and ${other_file#"$scratch"/}" >&2
+    echo "DIFFERENT: $file and ${other_file#"$scratch"/}; where, as diffoscope shows it:" >&2
+    differing=("$file:$other_file")
+    # For the sums, the packages whose sums differ.
+    if [ "$file" = dist/SHA256SUMS ]; then
+      while read -r name; do
+        differing+=("dist/$name:$other/dist/$name")
+      done < <(diff "$file" "$other_file" | sed -n 's/^< [0-9a-f]* [ *]//p')
+    fi
+    for pair in "${differing[@]}"; do
+      diffoscope --no-progress "${pair%%:*}" "${pair#*:}" >&2 || true
+    done
     status=1
   fi
 done
