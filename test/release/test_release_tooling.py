@@ -182,9 +182,11 @@ class Table(unittest.TestCase):
     def test_a_row_of_the_table_of_targets_without_a_fact_that_its_kind_needs_stops(self):
         rows = json.loads(targets.TABLE.read_text())
         del rows["linux-s390x"]["rpm"], rows["linux-s390x"]["oci"], rows["windows-x86_64"]["npm"]
+        del rows["macos-arm64"]["deployment_target"]
         with tempfile.TemporaryDirectory() as work:
             table = pathlib.Path(work, "targets.json")
-            for row, missing in (("linux-s390x", "rpm, oci"), ("windows-x86_64", "npm")):
+            for row, missing in (("linux-s390x", "rpm, oci"), ("windows-x86_64", "npm"),
+                                 ("macos-arm64", "deployment_target")):
                 with self.subTest(row):
                     table.write_text(json.dumps({row: rows[row]}))
                     with self.assertRaisesRegex(ValueError, f"the row {row} names no {missing}$"):

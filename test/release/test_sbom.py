@@ -32,7 +32,7 @@ def validator():
 
 @pytest.fixture(params=BUILD_TARGETS)
 def package_build(request):
-    folder = ROOT / "build" / f"package-{request.param}"
+    folder = ROOT / targets.BY_NAME[request.param].release_build
     if not folder.is_dir():
         pytest.fail(f"{folder} is missing: run test/release/make_signed_release.sh first")
     return folder
