@@ -23,6 +23,8 @@ import unittest
 import zipfile
 from unittest import mock
 
+from debian import deb822
+
 from release.tool import archives
 from release.tool import components
 from release.tool import debian
@@ -300,17 +302,7 @@ def has_line(pattern, text):
 
 def copyright_paragraphs(text):
     """The fields of each paragraph of a copyright file, continuation lines joined with newlines."""
-    result = []
-    for block in text.split("\n\n"):
-        fields = {}
-        for line in block.strip("\n").split("\n"):
-            if line.startswith(" "):
-                fields[name] += "\n" + line
-            else:
-                name, _, value = line.partition(": ")
-                fields[name] = value
-        result.append(fields)
-    return result
+    return [dict(paragraph) for paragraph in deb822.Deb822.iter_paragraphs(text)]
 
 
 class Documents(unittest.TestCase):
