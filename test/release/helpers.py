@@ -6,6 +6,7 @@ of an az of any Linux CPU of the table of targets here (one of another CPU
 under the emulator that its row names, with its own name as word 0), a run
 of any program, the answer to "version", the npm tools, and the end of a
 server."""
+import json
 import pathlib
 import subprocess
 
@@ -49,9 +50,9 @@ def run_az(program, *words, **options):
     return run(*emulator, program, *words, check=False, **{"timeout": 60, **options})
 
 
-# Each query that az answers, and the document it answers with.
-QUERIES = {("version",): "version.json", ("account", "show"): "account.json",
-           ("account", "get-access-token"): "token.json"}
+# Each query that az answers (its words), and the document it answers with, from the tests' own table of them.
+QUERIES = {tuple(query["words"]): query["document"]
+           for query in json.loads((ROOT / "test/documents/queries.json").read_text(encoding="utf-8"))}
 
 
 def answers_every_query(program):
