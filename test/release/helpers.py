@@ -1,11 +1,12 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """What the checks of a made release share besides pytest's fixtures
-(conftest.py): the sources' root, the Linux target of a program and a run
-of an az of any Linux CPU of the table of targets here (one of another CPU
-under the emulator that its row names, with its own name as word 0), a run
-of any program, the answer to "version", the npm tools, and the end of a
-server."""
+(conftest.py): the sources' root, the folder of the release's build of a
+target, the Linux target of a program and a run of an az of any Linux CPU
+of the table of targets here (one of another CPU under the emulator that
+its row names, with its own name as word 0), a run of any program, the
+queries that az answers and the answer to "version", the npm tools, and
+the end of a server."""
 import json
 import pathlib
 import subprocess
@@ -30,6 +31,11 @@ def run(*command, check=True, text=False, **options):
         pytest.fail(f"{' '.join(map(str, command))} exited with {result.returncode}:\n"
                     f"{output if text else output.decode(errors='replace')}")
     return result
+
+
+def release_build(name):
+    """The folder of the release's build of the target of the table named NAME (scripts/package.sh)."""
+    return ROOT / targets.BY_NAME[name].release_build
 
 
 def linux_target(program):

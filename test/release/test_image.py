@@ -33,7 +33,7 @@ import time
 import pytest
 
 import dist_checks
-from helpers import QUERIES, ROOT, run, run_az, stop
+from helpers import QUERIES, ROOT, release_build, run, run_az, stop
 from release.tool import release
 from release.tool import targets
 
@@ -306,7 +306,7 @@ def test_skopeo_reads_the_archive_as_a_docker_archive(podman, archive, version, 
 
 
 def test_the_release_tool_checks_tar_headers_platforms_and_names(archive):
-    dist_checks.check_image(archive, release.epoch_of(ROOT / "build/package-linux-x86_64"))
+    dist_checks.check_image(archive, release.epoch_of(release_build("linux-x86_64")))
 
 
 def test_index_json_names_one_image(layout):
