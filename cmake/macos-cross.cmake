@@ -5,10 +5,14 @@
 # system root is the project's own, cmake/macos, with the declarations of
 # the two calls az makes and a text stub of the system library that names
 # what az imports. Included by the toolchain file of each CPU, which sets
-# az_macos_cpu, az_macos_target and how the CPU's imports are bound
-# (az_macos_compile_options, az_macos_link_options) first.
+# az_macos_cpu and how the CPU's imports are bound (az_macos_compile_options,
+# az_macos_link_options) first. The oldest macOS that az runs on is the
+# deployment target of the CPU's row of the table of targets, which names
+# the macOS wheel too.
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR ${az_macos_cpu})
+file(READ ${CMAKE_CURRENT_LIST_DIR}/../targets.json az_targets_json)
+string(JSON az_macos_target GET "${az_targets_json}" macos-${az_macos_cpu} deployment_target)
 set(CMAKE_OSX_ARCHITECTURES ${az_macos_cpu})
 set(CMAKE_OSX_DEPLOYMENT_TARGET ${az_macos_target})
 set(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/macos)

@@ -32,8 +32,7 @@ scripts/setup.sh package
 # One build of each target at once: each is a small program whose time goes
 # mostly into CMake's configure, which runs on one core.
 builds=() pids=()
-while read -r target toolchain system; do
-  build=build/package-$target
+while read -r build toolchain system; do
   rm -rf "$build"
   mkdir -p "$build"
   options=()
@@ -42,7 +41,7 @@ while read -r target toolchain system; do
   (cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" && cmake --build "$build" &&
     cd "$build" && cpack) >"$build/package.log" 2>&1 &
   builds+=("$build") pids+=($!)
-done < <(python3 -m release.tool targets name toolchain system)
+done < <(python3 -m release.tool targets release_build toolchain system)
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || { cat "${builds[$i]}/package.log" >&2; echo "${builds[$i]}: the build failed" >&2; exit 1; }
 done

@@ -77,7 +77,8 @@ def parser():
     commands.add_parser("version").set_defaults(run=lambda arguments: print(project.version()))
     command = commands.add_parser("targets")
     command.add_argument("fields", nargs="+", choices=["name", "system", "processor", "toolchain", "presets",
-                                                        "packages", "emulator", "program_name", "cpack_system"])
+                                                        "packages", "emulator", "program_name", "cpack_system",
+                                                        "release_build"])
     command.set_defaults(run=print_targets)
     command = commands.add_parser("notices")
     command.add_argument("map", type=pathlib.Path)

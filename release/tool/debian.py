@@ -5,6 +5,7 @@ package that holds it, that package's version, source and architecture,
 and where its copyright file is."""
 import dataclasses
 import pathlib
+import platform
 import shutil
 
 from . import tools
@@ -33,14 +34,14 @@ class Package:
         return self.copyright_path or pathlib.Path("/usr/share/doc") / self.name / "copyright"
 
 
-def distribution(os_release=pathlib.Path("/etc/os-release")):
-    """(ID, VERSION_ID) of the Debian system whose package database is read."""
-    fields = {}
-    for line in os_release.read_text(encoding="utf-8").splitlines():
-        name, _, value = line.partition("=")
-        fields[name] = value.strip().strip('"')
+def distribution():
+    """(ID, VERSION_ID) of the Debian system whose package database is read, from its os-release file."""
+    try:
+        fields = platform.freedesktop_os_release()
+    except OSError as error:
+        raise DebianError(f"this system has no os-release file, which names the Debian release: {error}") from None
     if fields.get("ID") != "debian" or not fields.get("VERSION_ID"):
-        raise DebianError(f"{os_release} names no Debian release, whose packages the notices name")
+        raise DebianError("the os-release file names no Debian release, whose packages the notices name")
     return fields["ID"], fields["VERSION_ID"]
 
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -135,8 +136,17 @@ std::vector<Silent> control_byte_inputs()
 	static const std::vector<std::pair<const char *, std::string>> controls = {
 	    {"carriage_return", "\r"}, {"line_feed", "\n"}, {"tab", "\t"}, {"start_of_heading", "\x01"},
 	    {"escape", "\x1b"}, {"delete", "\x7f"}, {"crlf", "\r\n"}};
-	static const std::vector<std::pair<std::vector<std::string>, size_t>> words = {
-	    {{"version"}, 0}, {{"account", "show"}, 0}, {{"account", "show"}, 1}, {{"account", "get-access-token"}, 1}};
+	// Each word of each query, once for the words before it and itself.
+	std::vector<std::pair<std::vector<std::string>, size_t>> words;
+	for (const Query &query : queries)
+		for (size_t changed = 0; changed < query.words.size(); changed++) {
+			auto same_start = [&](const std::pair<std::vector<std::string>, size_t> &seen) {
+				auto end = query.words.begin() + static_cast<std::ptrdiff_t>(changed) + 1;
+				return seen.second == changed && std::equal(query.words.begin(), end, seen.first.begin());
+			};
+			if (std::none_of(words.begin(), words.end(), same_start))
+				words.push_back({query.words, changed});
+		}
 	std::vector<Silent> inputs;
 	for (const auto &[control_name, control] : controls) {
 		for (const auto &[table_words, changed] : words) {
@@ -245,8 +255,14 @@ constexpr int near_miss_shards_checked = near_miss_shards;
 // the table itself.
 std::vector<std::string> near_miss(std::mt19937 &random)
 {
-	static const std::vector<std::vector<std::string>> bases = {
-	    {"version"}, {"account", "show"}, {"account", "get-access-token"}, {"account"}, {"show"}};
+	static const std::vector<std::vector<std::string>> bases = [] {
+		std::vector<std::vector<std::string>> result;
+		for (const Query &query : queries)
+			result.push_back(query.words);
+		result.push_back({"account"});
+		result.push_back({"show"});
+		return result;
+	}();
 	static const std::string letters = "abcdefghijklmnopqrstuvwxyzAZ-_ .\t\r\n\x01\x7f";
 	auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The az developers
 // SPDX-License-Identifier: MIT
-// The three answers as callers expect them, byte for byte, each with the one
-// line feed that follows the document, and the words that ask for each.
+// The answers as callers expect them, byte for byte, each with the one line
+// feed that follows the document, and the words that ask for each.
 #pragma once
 
 #include "az_documents.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,24 +24,28 @@ inline const std::string token_output(az_documents::token, sizeof az_documents::
 struct Query {
 	const char *name;
 	std::vector<std::string> words;
-	const std::string &output;
+	std::string output;
 };
 
-inline const std::vector<Query> queries = {
-    {"version", {"version"}, version_output},
-    {"account_show", {"account", "show"}, account_output},
-    {"get_access_token", {"account", "get-access-token"}, token_output},
-};
+// The queries of test/documents/queries.json, in its order.
+inline const std::vector<Query> queries = [] {
+	std::vector<Query> result;
+	for (const az_documents::query &query : az_documents::queries) {
+		std::vector<std::string> words;
+		for (const char *const *word = query.words; *word != nullptr; ++word)
+			words.emplace_back(*word);
+		result.push_back({query.name, words, std::string(query.document, query.size)});
+	}
+	return result;
+}();
 
-// What az answers to a whole argument vector after its name.
+// What az answers to a whole argument vector after its name: the document
+// of the query whose words it starts with, or nothing.
 inline std::string expected_output(const std::vector<std::string> &words)
 {
-	if (!words.empty() && words[0] == "version")
-		return version_output;
-	if (words.size() >= 2 && words[0] == "account" && words[1] == "show")
-		return account_output;
-	if (words.size() >= 2 && words[0] == "account" && words[1] == "get-access-token")
-		return token_output;
+	for (const Query &query : queries)
+		if (words.size() >= query.words.size() && std::equal(query.words.begin(), query.words.end(), words.begin()))
+			return query.output;
 	return "";
 }
 

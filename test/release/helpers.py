@@ -1,11 +1,13 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """What the checks of a made release share besides pytest's fixtures
-(conftest.py): the sources' root, the Linux target of a program and a run
-of an az of any Linux CPU of the table of targets here (one of another CPU
-under the emulator that its row names, with its own name as word 0), a run
-of any program, the answer to "version", the npm tools, and the end of a
-server."""
+(conftest.py): the sources' root, the folder of the release's build of a
+target, the Linux target of a program and a run of an az of any Linux CPU
+of the table of targets here (one of another CPU under the emulator that
+its row names, with its own name as word 0), a run of any program, the
+queries that az answers and the answer to "version", the npm tools, and
+the end of a server."""
+import json
 import pathlib
 import subprocess
 
@@ -31,6 +33,11 @@ def run(*command, check=True, text=False, **options):
     return result
 
 
+def release_build(name):
+    """The folder of the release's build of the target of the table named NAME (scripts/package.sh)."""
+    return ROOT / targets.BY_NAME[name].release_build
+
+
 def linux_target(program):
     """The Linux target of the table whose ELF machine the program's header names, or None."""
     with open(program, "rb") as file:
@@ -49,9 +56,9 @@ def run_az(program, *words, **options):
     return run(*emulator, program, *words, check=False, **{"timeout": 60, **options})
 
 
-# Each query that az answers, and the document it answers with.
-QUERIES = {("version",): "version.json", ("account", "show"): "account.json",
-           ("account", "get-access-token"): "token.json"}
+# Each query that az answers (its words), and the document it answers with, from the tests' own table of them.
+QUERIES = {tuple(query["words"]): query["document"]
+           for query in json.loads((ROOT / "test/documents/queries.json").read_text(encoding="utf-8"))}
 
 
 def answers_every_query(program):

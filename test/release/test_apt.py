@@ -28,7 +28,7 @@ import sys
 
 import pytest
 
-from helpers import ROOT, SIGNING, answers_every_query, run, stop
+from helpers import ROOT, SIGNING, answers_every_query, release_build, run, stop
 from release.tool import apt
 from release.tool import project
 from release.tool import release
@@ -153,7 +153,7 @@ def repository(dist):
 @pytest.fixture(scope="session")
 def epoch():
     """The release's time, as the release's first Linux build was given it."""
-    return release.epoch_of(sorted(ROOT.glob("build/package-linux-*"))[0])
+    return release.epoch_of(release_build(targets.LINUX[0].name))
 
 
 @pytest.fixture(scope="session")

@@ -24,7 +24,6 @@ manager. Run after scripts/package.sh:
   pytest-3 test/release/test_ecosystems.py [-k yarn4]
 """
 import dataclasses
-import fnmatch
 import json
 import os
 import shutil
@@ -34,7 +33,7 @@ import urllib.request
 
 import pytest
 
-from helpers import ROOT, answers_version, npm_tools, run, run_az, stop
+from helpers import QUERIES, ROOT, answers_version, npm_tools, run, run_az, stop
 from release.tool import targets
 
 WORK = ROOT / "build/ecosystems-check"
@@ -42,27 +41,27 @@ ECOSYSTEMS = ROOT / "test/release/ecosystems"
 INSTALL_TIMEOUT = 900
 RUN_TIMEOUT = 300
 
-# Each platform tag, given as the machine's only one, and the platform part of the wheel that pip must
-# choose for it, or None where it must choose none. pip download takes the platform tags given as they
-# are, where pip on such a machine lists its own and every older one (glibc 2.31 gives 2.17 too).
+# Platform tags that no wheel of the release may serve, each given as the machine's only one: a CPU or a
+# system that the table has no row for, a glibc older than the oldest a wheel's tags name, a macOS older than
+# its deployment target, an Arm older than the one the glibc wheel is for.
+REFUSED = ["manylinux2010_aarch64", "manylinux2014_ppc64", "manylinux2014_armv6l", "musllinux_1_1_riscv64",
+           "linux_x86_64", "win32", "macosx_10_13_x86_64"]
+# A macOS later than every macOS row's deployment target, whose pip takes the wheels of older ones.
+LATER_MACOS = "macosx_14_0"
+
+# Each platform tag, given as the machine's only one, and the wheel (its platform tags) that pip must choose
+# for it, or None where it must choose none: every tag of every wheel of the table of targets chooses its
+# wheel, and a later macOS chooses the wheel of its CPU. pip download takes the platform tags given as
+# they are, where pip on such a machine lists its own and every older one (glibc 2.31 gives 2.17 too).
 PLATFORMS = {
-    "manylinux2014_x86_64": "x86_64", "manylinux_2_17_x86_64": "x86_64", "manylinux2010_x86_64": "x86_64",
-    "manylinux1_x86_64": "x86_64", "manylinux_2_5_x86_64": "x86_64", "musllinux_1_1_x86_64": "x86_64",
-    "manylinux2014_aarch64": "aarch64", "musllinux_1_1_aarch64": "aarch64", "manylinux2010_aarch64": None,
-    "win_amd64": "win_amd64", "win_arm64": "win_arm64", "macosx_11_0_arm64": "macosx_11_0_arm64",
-    "macosx_14_0_arm64": "macosx_11_0_arm64", "macosx_10_14_x86_64": "macosx_10_14_x86_64",
-    "macosx_13_0_x86_64": "macosx_10_14_x86_64", "macosx_10_13_x86_64": None, "win32": None,
-    "linux_x86_64": None,
-    "manylinux2014_armv7l": "armv7l", "musllinux_1_1_armv7l": "armv7l", "musllinux_1_1_armv6l": "armv7l",
-    "manylinux2014_armv6l": None, "manylinux2014_i686": "i686", "manylinux1_i686": "i686",
-    "musllinux_1_1_i686": "i686", "manylinux2014_ppc64le": "ppc64le", "musllinux_1_1_ppc64le": "ppc64le",
-    "manylinux2014_s390x": "s390x", "musllinux_1_1_s390x": "s390x", "manylinux2014_ppc64": None,
-    "musllinux_1_1_riscv64": None,
+    **{tag: tags for target in targets.TARGETS for tags in target.wheel for tag in tags},
+    **{f"{LATER_MACOS}_{target.processor}": target.wheel[0] for target in targets.TARGETS if target.system == "Darwin"},
+    **dict.fromkeys(REFUSED),
 }
 
-# The words that the project's test script starts az with, each a case of its own there.
-ANSWERED_WORDS = ["version", "account show", "account get-access-token", "version --output tsv", "", "Version",
-                  "account list"]
+# The words that the project's test script starts az with, each a case of its own there: each query, one
+# with an option after it, and words that az answers with silence.
+ANSWERED_WORDS = [" ".join(words) for words in QUERIES] + ["version --output tsv", "", "Version", "account list"]
 
 
 def tail(data, limit=2000):
@@ -137,11 +136,10 @@ def test_pip_chooses_the_wheel_for_its_platform(pip_choices, platform, version):
     wanted = PLATFORMS[platform]
     choice = pip_choices[platform]
     chosen = choice["files"] if choice["status"] == 0 else []
-    if wanted is None:
-        fits = not chosen
-    else:
-        fits = len(chosen) == 1 and fnmatch.fnmatch(chosen[0], f"az_stand_in-{version}-py3-none-*{wanted}*.whl")
-    assert fits, f"{platform}: {', '.join(chosen) or 'no wheel'}, where it should be {wanted or 'none'}"
+    # A wheel's file name joins its platform tags with dots.
+    wanted_files = [f"az_stand_in-{version}-py3-none-{'.'.join(wanted)}.whl"] if wanted else []
+    assert chosen == wanted_files, \
+        f"{platform}: {', '.join(chosen) or 'no wheel'}, where it should be {', '.join(wanted_files) or 'none'}"
 
 
 # npm's packages, in a registry on the loopback.

@@ -33,14 +33,16 @@ import time
 import pytest
 
 import dist_checks
-from helpers import ROOT, run, run_az, stop
+from helpers import QUERIES, ROOT, release_build, run, run_az, stop
 from release.tool import release
 from release.tool import targets
 
-QUERIES = ["version", "account show", "account get-access-token", "version --output tsv --query x",
-           "account show -o none --subscription y", "account get-access-token --resource z --help"]
+# Each query alone and, once, with options after it, and words that az answers with silence.
+OPTIONS = ["--output tsv --query x", "-o none --subscription y", "--resource z --help"]
+ANSWERED = [" ".join(words) for words in QUERIES] + [" ".join(words + (options,))
+                                                     for words, options in zip(QUERIES, OPTIONS)]
 SILENT = ["", "Version", "--version", "account", "account list", "show version"]
-WORDS = QUERIES + SILENT
+WORDS = ANSWERED + SILENT
 
 # Each way that a caller runs the image: a name for the case, the fixture
 # that gives the image's reference, and podman run's options. All but the
@@ -304,7 +306,7 @@ def test_skopeo_reads_the_archive_as_a_docker_archive(podman, archive, version, 
 
 
 def test_the_release_tool_checks_tar_headers_platforms_and_names(archive):
-    dist_checks.check_image(archive, release.epoch_of(ROOT / "build/package-linux-x86_64"))
+    dist_checks.check_image(archive, release.epoch_of(release_build("linux-x86_64")))
 
 
 def test_index_json_names_one_image(layout):

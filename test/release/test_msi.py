@@ -28,11 +28,11 @@ import time
 
 import pytest
 
-from helpers import QUERIES, ROOT, run
+from helpers import QUERIES, ROOT, release_build, run
 from release.tool import msi
 from release.tool import release
 
-WINDOWS_BUILD = ROOT / "build/package-windows-x86_64"
+WINDOWS_BUILD = release_build("windows-x86_64")
 LATER_VERSION = "1.0.1"
 # What az answers, and a word that it answers with silence.
 ANSWERS = [*QUERIES.items(), (("Version",), None)]

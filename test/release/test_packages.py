@@ -34,10 +34,10 @@ from release.tool import targets
 DEB_CPUS = {architecture: target.name for target in targets.LINUX for architecture in target.debian}
 LINUX_CPUS = {target.processor: target.name for target in targets.LINUX}
 # Each macOS archive's CPU and the oldest macOS that its az is built for.
-MACOS_TARGETS = {"arm64": "11.0", "x86_64": "10.14"}
+MACOS_TARGETS = {target.processor: target.deployment_target for target in targets.TARGETS if target.system == "Darwin"}
 # What the macOS az may import, from the table of the calls az may make.
 MACOS_IMPORTS = ",".join(json.loads((ROOT / "test/binaries/allowed_calls.json").read_text())["macos"]["imports"])
-WINDOWS_CPUS = ("x86_64",)
+WINDOWS_CPUS = tuple(target.processor for target in targets.TARGETS if target.system == "Windows")
 
 
 def release_files(version):

@@ -23,6 +23,8 @@ import unittest
 import zipfile
 from unittest import mock
 
+from debian import deb822
+
 from release.tool import archives
 from release.tool import components
 from release.tool import debian
@@ -182,9 +184,11 @@ class Table(unittest.TestCase):
     def test_a_row_of_the_table_of_targets_without_a_fact_that_its_kind_needs_stops(self):
         rows = json.loads(targets.TABLE.read_text())
         del rows["linux-s390x"]["rpm"], rows["linux-s390x"]["oci"], rows["windows-x86_64"]["npm"]
+        del rows["macos-arm64"]["deployment_target"]
         with tempfile.TemporaryDirectory() as work:
             table = pathlib.Path(work, "targets.json")
-            for row, missing in (("linux-s390x", "rpm, oci"), ("windows-x86_64", "npm")):
+            for row, missing in (("linux-s390x", "rpm, oci"), ("windows-x86_64", "npm"),
+                                 ("macos-arm64", "deployment_target")):
                 with self.subTest(row):
                     table.write_text(json.dumps({row: rows[row]}))
                     with self.assertRaisesRegex(ValueError, f"the row {row} names no {missing}$"):
@@ -308,17 +312,7 @@ def has_line(pattern, text):
 
 def copyright_paragraphs(text):
     """The fields of each paragraph of a copyright file, continuation lines joined with newlines."""
-    result = []
-    for block in text.split("\n\n"):
-        fields = {}
-        for line in block.strip("\n").split("\n"):
-            if line.startswith(" "):
-                fields[name] += "\n" + line
-            else:
-                name, _, value = line.partition(": ")
-                fields[name] = value
-        result.append(fields)
-    return result
+    return [dict(paragraph) for paragraph in deb822.Deb822.iter_paragraphs(text)]
 
 
 class Documents(unittest.TestCase):

@@ -11,7 +11,7 @@ import subprocess
 import pytest
 
 import dist_checks
-from helpers import ROOT, npm_tools
+from helpers import npm_tools, release_build
 from release.tool import targets
 
 BUILD_TARGETS = [target.name for target in targets.TARGETS]
@@ -32,7 +32,7 @@ def validator():
 
 @pytest.fixture(params=BUILD_TARGETS)
 def package_build(request):
-    folder = ROOT / "build" / f"package-{request.param}"
+    folder = release_build(request.param)
     if not folder.is_dir():
         pytest.fail(f"{folder} is missing: run test/release/make_signed_release.sh first")
     return folder

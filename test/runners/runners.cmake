@@ -38,22 +38,29 @@ function(az_light_optimization target)
   endif()
 endfunction()
 
-# A Python 3 with the Unicorn CPU emulator, which watches az's memory and
-# runs the macOS az. The module is looked up, not imported: the import loads
-# its library of every CPU it emulates.
-macro(az_find_unicorn_python)
-  set(AZ_UNICORN_PYTHON "" CACHE FILEPATH "A Python 3 that has the Unicorn CPU emulator (python3-unicorn)")
-  if(NOT AZ_UNICORN_PYTHON)
+# az_find_python_with(VARIABLE MODULE WHAT PACKAGE): in the cache variable,
+# a Python 3 that has the module, of WHAT in Debian's PACKAGE: AZ_PYTHON,
+# or else Debian's own. The module is looked up, not imported.
+macro(az_find_python_with variable module what package)
+  set(${variable} "" CACHE FILEPATH "A Python 3 that has ${what} (${package})")
+  if(NOT ${variable})
     foreach(candidate ${AZ_PYTHON} /usr/bin/python3)
-      execute_process(COMMAND ${candidate} -c "import importlib.util, sys; sys.exit(not importlib.util.find_spec('unicorn'))"
+      execute_process(COMMAND ${candidate} -c "import importlib.util, sys; sys.exit(not importlib.util.find_spec('${module}'))"
         RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
       if(status EQUAL 0)
-        set(AZ_UNICORN_PYTHON ${candidate} CACHE FILEPATH "" FORCE)
+        set(${variable} ${candidate} CACHE FILEPATH "" FORCE)
         break()
       endif()
     endforeach()
   endif()
-  az_require_for_tests(AZ_UNICORN_PYTHON "the Unicorn CPU emulator for Python" python3-unicorn)
+  az_require_for_tests(${variable} "${what} for Python" ${package})
+endmacro()
+
+# A Python 3 with the Unicorn CPU emulator, which watches az's memory and
+# runs the macOS az (the import of the module loads its library of every
+# CPU it emulates).
+macro(az_find_unicorn_python)
+  az_find_python_with(AZ_UNICORN_PYTHON unicorn "the Unicorn CPU emulator" python3-unicorn)
 endmacro()
 
 if(CMAKE_CROSSCOMPILING AND NOT WIN32)

@@ -28,10 +28,10 @@ export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
 # same bytes: for each target of the table, its first preset's program and
 # the release's build of it; Clang's; the release's sums.
 presets=(clang) comparisons=(build/clang/bin/az:build/clang/bin/az)
-while read -r target presets_of_target program; do
+while read -r presets_of_target program release_build; do
   preset=${presets_of_target%%,*}
-  presets+=("$preset") comparisons+=("build/$preset/bin/$program:build/package-$target/bin/$program")
-done < <(python3 -m release.tool targets name presets program_name)
+  presets+=("$preset") comparisons+=("build/$preset/bin/$program:$release_build/bin/$program")
+done < <(python3 -m release.tool targets presets program_name release_build)
 comparisons+=(dist/SHA256SUMS:dist/SHA256SUMS)
 pointer=build/reproducible-elsewhere
 mode=both release_is_current=false
