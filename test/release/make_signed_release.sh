@@ -27,5 +27,6 @@ gpg --batch --with-colons --list-secret-keys 2>/dev/null | sed -n 's/^fpr:*\([0-
   >"$signing/fingerprint"
 [ -s "$signing/fingerprint" ] || { echo "gpg made no signing key" >&2; exit 1; }
 tar -C "$GNUPGHOME" --exclude='./S.*' -cf - . | tar -C "$signing/gnupg" -xf -
-# The repositories are read where they are made.
-AZ_SIGNING_KEY=$(cat "$signing/fingerprint") AZ_RELEASE_URL=file://$PWD/dist scripts/package.sh
+# The repositories are read where they are made: dist/'s URL, in which a space is %20.
+dist_url=$(python3 -c 'import pathlib, sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$PWD/dist")
+AZ_SIGNING_KEY=$(cat "$signing/fingerprint") AZ_RELEASE_URL=$dist_url scripts/package.sh
