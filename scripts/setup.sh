@@ -26,17 +26,24 @@ export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
 exec >&2
 
 # Installs the packages named; musl of another CPU comes from that CPU's half of the archive.
+# Where another package manager (another apt, an unattended upgrade) holds
+# the package database, apt-get waits for it, up to ten minutes; for the
+# package lists, which apt-get update takes without waiting, through
+# scripts/hold_apt_lists.py, once there is a Python to run it.
+lock_timeout=600
 install() {
   echo "Installing: $*"
-  local sudo=() architecture
+  echo "apt-get waits up to $((lock_timeout / 60)) minutes for the package database if another package manager holds it"
+  local sudo=() hold_lists=() architecture
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
   for architecture in $(printf '%s\n' "$@" | sed -n 's/.*://p' | sort -u); do
     [ "$architecture" = "$(dpkg --print-architecture)" ] || dpkg --print-foreign-architectures | grep -qx "$architecture" ||
       "${sudo[@]}" dpkg --add-architecture "$architecture"
   done
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "$@"
+  ! command -v python3 >/dev/null || hold_lists=(python3 scripts/hold_apt_lists.py "$lock_timeout")
+  "${sudo[@]}" "${hold_lists[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout="$lock_timeout" "$@"
 }
 
 mode=${1:-test}

@@ -3,6 +3,7 @@
 """The fixtures that the checks of a made release share: the version,
 dist/, the bytes that `az version` prints and the key that signed the
 release. What else they share is in helpers.py."""
+import shutil
 import subprocess
 
 import pytest
@@ -38,7 +39,11 @@ def fingerprint():
 
 
 @pytest.fixture(scope="session")
-def signing_keyring(fingerprint):
-    home = SIGNING / "gnupg"
+def signing_keyring(fingerprint, tmp_path_factory):
+    """A copy of the keyring that signed the release, in pytest's temporary
+    folder: gpg-agent makes its sockets in it, and a socket's path is
+    limited to 107 bytes, which a folder in the sources may exceed."""
+    home = tmp_path_factory.mktemp("signing") / "gnupg"
+    shutil.copytree(SIGNING / "gnupg", home, ignore=shutil.ignore_patterns("S.*"))
     yield home
     subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], capture_output=True)

@@ -24,6 +24,6 @@ if [ ! -d "$tools" ]; then
   cp -r "$source/." "$partial/"
   (cd "$partial" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
   # Another run may have put the same install in place meanwhile; then that one is kept.
-  mv -T "$partial" "$tools" 2>/dev/null || true
+  mv -T "$partial" "$tools" 2>/dev/null || [ -d "$tools" ]
 fi
 echo "$tools"

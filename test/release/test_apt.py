@@ -183,7 +183,7 @@ def server(tmp_path_factory):
 def served(folder, transport, server):
     """The URL of a folder under the test's own, by file: or over HTTP."""
     if transport == "file":
-        return f"file://{folder}"
+        return folder.as_uri()
     top, address = server
     return f"{address}/{folder.relative_to(top)}"
 
@@ -259,7 +259,7 @@ def test_apt_refuses_a_damaged_repository(damage, repository, other_keyring, tmp
     site = tmp_path / "site/apt"
     shutil.copytree(repository, site)
     machine = Machine(tmp_path, ARCHITECTURES[0])
-    machine.add_source(f"file://{site}")
+    machine.add_source(site.as_uri())
     refusing, message = damage(site, machine, other_keyring)
     for step, words in (("update", ["update"]), ("install", ["install", "az"])):
         result = machine.apt_get(*words)

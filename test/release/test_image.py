@@ -17,7 +17,10 @@ here (the machine has no binfmt_misc), so its az answers under qemu's
 user-mode emulator instead.
 podman runs with a configuration and storage of its own in the build tree
 (runc, cgroupfs, resource limits no higher than this process's, the vfs
-driver), leaving the machine's own container configuration alone.
+driver), leaving the machine's own container configuration alone; its run
+root and temporary folder, which hold sockets and whose path podman
+limits to 50 characters, are in a folder of their own under the system's
+temporary folder, wherever the sources are.
   pytest-3 test/release/test_image.py [-k CASE]   (after scripts/package.sh)"""
 import collections
 import json
@@ -28,6 +31,7 @@ import resource
 import shutil
 import subprocess
 import tarfile
+import tempfile
 import time
 
 import pytest
@@ -110,9 +114,10 @@ def limit(kind):
 
 
 class Podman:
-    """podman and skopeo with the configuration and storage in FOLDER."""
+    """podman and skopeo with the configuration and storage in FOLDER, the
+    run root and temporary folder in RUN."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, run):
         nofile, nproc = limit(resource.RLIMIT_NOFILE), limit(resource.RLIMIT_NPROC)
         (folder / "containers.conf").write_text(
             "[containers]\n"
@@ -120,17 +125,18 @@ class Podman:
             "[engine]\n"
             'runtime = "runc"\n'
             'cgroup_manager = "cgroupfs"\n'
-            'events_logger = "file"\n')
+            'events_logger = "file"\n'
+            f'tmp_dir = {json.dumps(str(run / "tmp"))}\n')
         (folder / "storage.conf").write_text(
             "[storage]\n"
             'driver = "vfs"\n'
-            f'graphroot = "{folder / "storage"}"\n'
-            f'runroot = "{folder / "run"}"\n')
+            f'graphroot = {json.dumps(str(folder / "storage"))}\n'
+            f'runroot = {json.dumps(str(run / "root"))}\n')
         (folder / "registries.conf").write_text("unqualified-search-registries = []\n")
         self.env = {**os.environ, "CONTAINERS_CONF": str(folder / "containers.conf"),
                     "CONTAINERS_STORAGE_CONF": str(folder / "storage.conf"),
                     "CONTAINERS_REGISTRIES_CONF": str(folder / "registries.conf")}
-        self.command = ["podman", "--root", folder / "storage", "--runroot", folder / "run", "--storage-driver", "vfs"]
+        self.command = ["podman", "--root", folder / "storage", "--runroot", run / "root", "--storage-driver", "vfs"]
 
     def __call__(self, *arguments):
         return run(*self.command, *arguments, env=self.env, timeout=TIMEOUT).stdout.decode()
@@ -144,7 +150,9 @@ class Podman:
 
 @pytest.fixture(scope="session")
 def podman(work):
-    return Podman(work)
+    run_folder = pathlib.Path(tempfile.mkdtemp(prefix="az-podman-"))
+    yield Podman(work, run_folder)
+    shutil.rmtree(run_folder)
 
 
 @pytest.fixture(scope="session")
@@ -178,7 +186,7 @@ def registry(work):
         "  level: info\n"
         "storage:\n"
         "  filesystem:\n"
-        f"    rootdirectory: {work / 'registry'}\n"
+        f"    rootdirectory: {json.dumps(str(work / 'registry'))}\n"
         "http:\n"
         "  addr: 127.0.0.1:0\n")
     log = work / "registry.log"

@@ -193,20 +193,20 @@ class Manager:
         self.zypp_conf = root.parent / "zypp.conf"
         self.zypp_conf.write_text(f"[main]\narch = {arch}\n")
 
-    def add_repo_file(self, url):
+    def add_repo_file(self, path):
         """Adds the repository of a .repo file as users do: dnf config-manager --add-repo saves the file among
-        dnf's repositories, and zypper addrepo reads it."""
+        dnf's repositories, and zypper addrepo reads it from its URL."""
         if self.name == "dnf":
-            shutil.copy(url.removeprefix("file://"), self.root / "etc/yum.repos.d")
+            shutil.copy(path, self.root / "etc/yum.repos.d")
         else:
-            run(*self.command("addrepo", url), env=self.env, text=True).stdout
+            run(*self.command("addrepo", path.as_uri()), env=self.env, text=True).stdout
 
     def add(self, alias, folder):
         """Adds the repository in FOLDER, checked with the release's key alone."""
-        url = f"file://{folder}"
+        url = folder.as_uri()
         if self.name == "dnf":
             self.options += [f"--repofrompath={alias},{url}", f"--setopt={alias}.gpgcheck=1",
-                             f"--setopt={alias}.repo_gpgcheck=1", f"--setopt={alias}.gpgkey=file://{self.release_key}"]
+                             f"--setopt={alias}.repo_gpgcheck=1", f"--setopt={alias}.gpgkey={self.release_key.as_uri()}"]
         else:
             run(*self.command("addrepo", "--gpgcheck-strict", url, alias), env=self.env, text=True).stdout
 
@@ -321,14 +321,14 @@ def serve(repository, site):
         shutil.rmtree(site)
     shutil.copytree(repository, site)
     repo_file = site / rpm.REPO_FILE
-    repo_file.write_text(repo_file.read_text().replace(published_at(repository), f"file://{site}"))
+    repo_file.write_text(repo_file.read_text().replace(published_at(repository), site.as_uri()))
 
 
 def test_manager_installs_upgrades_downgrades_and_removes_az(manager, arch, version, repository, next_repository,
                                                              tmp_path):
     site = tmp_path / "site"
     serve(repository, site)
-    manager.add_repo_file(f"file://{site}/{rpm.REPO_FILE}")
+    manager.add_repo_file(site / rpm.REPO_FILE)
     manager.succeeds("install", "az")
     assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
     answers_every_query(manager.root / "usr/bin/az")
