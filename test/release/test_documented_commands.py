@@ -1,0 +1,320 @@
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+"""The install commands of README.md and the verification commands of
+RELEASING.md, read out of the documents (documents.py) and run as a reader
+runs them, with only the placeholders replaced: URL by where the release's
+dist/ is served, KEY by the release's throwaway key.
+
+- APT, in a minimal Debian 12 root (mmdebstrap's minbase variant: no sudo,
+  no curl, no gpg), as root; and with sudo, as a user of a minimal root with
+  sudo added, whom sudo lets do anything. Each root is entered with chroot,
+  with the environment of a fresh login, and gets the repository over HTTP
+  from a server on the loopback; Debian's own sources are taken out of it,
+  so that nothing but az's repository is read. Each root is made once from
+  Debian's archive and kept as a tarball in ~/.cache/az-test-tools, named
+  by the words that made it; later runs unpack the same root. The .deb of
+  the table, as root and with sudo, in the same roots.
+- dnf and zypper, this machine's, into an empty root each (its rpm
+  database empty, with no key): each command as written, the manager given
+  the root's options (--installroot and its CPU for dnf, --root for zypper)
+  and /etc/yum.repos.d the root's. dnf 5 is not here (Debian 12 has dnf
+  4.14): the commands use only the .repo file in /etc/yum.repos.d and
+  `dnf install -y`, which dnf 5 reads and takes alike. No sudo is here
+  either: the sudo form is checked to be the root form with sudo before
+  each command.
+- The release key's fingerprint, the archive, pip from dist/, the image
+  with podman (no Docker engine is here; podman load takes docker load's
+  words), and RELEASING.md's verification of a download, of the APT
+  repository and of an RPM."""
+import hashlib
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+
+import pytest
+
+import documents
+from helpers import QUERIES, ROOT, SIGNING, answers_every_query, run, stop
+from release.tool import rpm
+
+WORK = ROOT / "build/documented-commands"
+TIMEOUT = 600
+# What makes the minimal roots: Debian 12 as mmdebstrap's minbase variant has it, and with sudo.
+MINIMAL = ["--variant=minbase", "bookworm"]
+WITH_SUDO = ["--variant=minbase", "--include=sudo", "bookworm"]
+# The environment of a fresh login, in a root.
+LOGIN_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+USER = "tester"
+
+
+def sudo_form(root_form):
+    """The root form of a block with sudo before each command, as the README writes its sudo form: each line
+    of commands (not a here-document's lines) and each command after &&."""
+    lines, here_document = [], None
+    for line in root_form.splitlines(keepends=True):
+        if here_document:
+            if line.strip() == here_document:
+                here_document = None
+            lines.append(line)
+            continue
+        marker = re.search(r"<<-?'?(\w+)'?", line)
+        here_document = marker.group(1) if marker else None
+        lines.append("sudo " + line.replace(" && ", " && sudo ") if line.strip() else line)
+    return "".join(lines)
+
+
+@pytest.fixture(scope="session")
+def work():
+    shutil.rmtree(WORK, ignore_errors=True)
+    WORK.mkdir(parents=True)
+    return WORK
+
+
+@pytest.fixture(scope="session")
+def site(work, dist):
+    """What a publisher puts at URL: the release's repositories and its key, as dist/ holds them."""
+    folder = work / "site"
+    folder.mkdir()
+    shutil.copytree(dist / "apt", folder / "apt")
+    shutil.copy(dist / "release-key.asc", folder)
+    return folder
+
+
+@pytest.fixture(scope="session")
+def url(site):
+    """URL: site/ served over HTTP on a free port of the loopback, which a chroot reaches too."""
+    process = subprocess.Popen(["python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", site, "0"],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    port = re.search(r" port ([0-9]+) ", process.stdout.readline())
+    if not port:
+        stop(process)
+        pytest.fail("python3 -m http.server names no port")
+    yield f"http://127.0.0.1:{port.group(1)}"
+    stop(process)
+
+
+def root_tarball(words):
+    """The tarball of a root that mmdebstrap makes with WORDS, made once and kept."""
+    cache = pathlib.Path(os.environ["HOME"]) / ".cache/az-test-tools"
+    name = hashlib.sha256(" ".join(words).encode()).hexdigest()[:16]
+    tarball = cache / f"debian-root-{name}.tar"
+    if not tarball.is_file():
+        cache.mkdir(parents=True, exist_ok=True)
+        partial = tarball.with_suffix(".partial.tar")
+        run("mmdebstrap", "--quiet", "--mode=root", *words, partial, timeout=1800)
+        partial.rename(tarball)
+    return tarball
+
+
+class Chroot:
+    """A root unpacked from a tarball of mmdebstrap's, entered with chroot, with Debian's sources taken out;
+    with sudo, it has a user whom sudo lets do anything."""
+
+    def __init__(self, tarball, folder, with_sudo=False):
+        self.root = folder / "root"
+        self.root.mkdir()
+        run("tar", "-C", self.root, "-xpf", tarball, timeout=TIMEOUT)
+        (self.root / "etc/apt/sources.list").write_text("")
+        self.user = USER if with_sudo else None
+        if with_sudo:
+            with open(self.root / "etc/passwd", "a") as passwd:
+                passwd.write(f"{USER}:x:1000:1000::/home/{USER}:/bin/sh\n")
+            with open(self.root / "etc/group", "a") as group:
+                group.write(f"{USER}:x:1000:\n")
+            with open(self.root / "etc/shadow", "a") as shadow:
+                shadow.write(f"{USER}:*:20000:0:99999:7:::\n")
+            (self.root / f"home/{USER}").mkdir(parents=True)
+            os.chown(self.root / f"home/{USER}", 1000, 1000)
+            sudoers = self.root / f"etc/sudoers.d/{USER}"
+            sudoers.write_text(f"{USER} ALL=(ALL) NOPASSWD: ALL\n")
+            sudoers.chmod(0o440)
+
+    def sh(self, script, as_root=False, **options):
+        """Runs the script with the root's sh, as its user (root where it has none), in their home."""
+        user = None if as_root else self.user
+        home = f"/home/{user}" if user else "/root"
+        environment = [f"PATH={LOGIN_PATH}", f"HOME={home}", f"USER={user or 'root'}", f"LOGNAME={user or 'root'}"]
+        return run("chroot", *([f"--userspec={user}:{user}"] if user else []), self.root, "/usr/bin/env", "-i",
+                   *environment, "sh", "-e", "-c", f"cd {home}\n{script}", check=False, text=True,
+                   **{"timeout": TIMEOUT, **options})
+
+    def assert_az_answers(self):
+        """az, found on the PATH of a login of the root, answers each query byte for byte."""
+        for words, document in QUERIES.items():
+            done = run("chroot", self.root, "/usr/bin/env", "-i", f"PATH={LOGIN_PATH}", "az", *words, check=False)
+            assert (done.returncode, done.stdout, done.stderr) == \
+                (0, (ROOT / "test/documents" / document).read_bytes(), b""), \
+                f"az {' '.join(words)} in the root exited with {done.returncode}: {done.stdout!r} {done.stderr!r}"
+
+
+def succeeds(done, what):
+    assert done.returncode == 0, f"{what} exited with {done.returncode}:\n{done.stdout}{done.stderr}"
+
+
+FORMS = {"root": "As root", "sudo": "With `sudo`"}
+
+
+@pytest.fixture(scope="session")
+def minimal_root():
+    return root_tarball(MINIMAL)
+
+
+@pytest.fixture(scope="session")
+def sudo_root():
+    return root_tarball(WITH_SUDO)
+
+
+def chroot_for(form, request, tmp_path):
+    tarball = request.getfixturevalue("minimal_root" if form == "root" else "sudo_root")
+    return Chroot(tarball, tmp_path, with_sudo=form == "sudo")
+
+
+@pytest.mark.parametrize("heading", ["APT: Debian and Ubuntu", "dnf: Fedora, RHEL, Rocky and Alma",
+                                     "zypper: openSUSE and SLES"])
+def test_the_sudo_form_is_the_root_form_with_sudo(heading):
+    assert documents.block(documents.README, heading, FORMS["sudo"]) == \
+        sudo_form(documents.block(documents.README, heading, FORMS["root"]))
+
+
+def test_the_minimal_root_has_neither_sudo_nor_curl(minimal_root, tmp_path):
+    machine = Chroot(minimal_root, tmp_path)
+    done = machine.sh("command -v sudo || command -v curl || command -v gpg || true")
+    assert done.stdout == "", f"the minimal root has {done.stdout}"
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_the_apt_commands_install_az(form, request, url, version, tmp_path):
+    machine = chroot_for(form, request, tmp_path)
+    script = documents.replaced(documents.block(documents.README, "APT: Debian and Ubuntu", FORMS[form]), URL=url)
+    succeeds(machine.sh(script), f"the README's APT commands ({form})")
+    machine.assert_az_answers()
+    status = machine.sh("dpkg-query -W -f='${Version}' az", as_root=True)
+    assert status.stdout == version
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_the_deb_command_installs_az(form, request, dist, version, tmp_path):
+    machine = chroot_for(form, request, tmp_path)
+    command = documents.channel_commands(".deb")[0 if form == "root" else 1]
+    deb = re.search(r"\S+\.deb", command).group()
+    home = machine.root / (f"home/{USER}" if machine.user else "root")
+    shutil.copy(dist / deb.replace("1.0.0", version), home / deb)
+    succeeds(machine.sh(command), command)
+    machine.assert_az_answers()
+
+
+def test_the_release_key_command_prints_its_fingerprint(url, fingerprint, tmp_path):
+    script = documents.replaced(documents.block(documents.README, "The release key", "The repositories"), URL=url)
+    home = tmp_path / "gnupg"
+    home.mkdir(mode=0o700)
+    done = run("sh", "-e", "-c", script, check=False, text=True, env={**os.environ, "GNUPGHOME": str(home)})
+    succeeds(done, script)
+    assert fingerprint in done.stdout.replace(" ", ""), f"{script} does not print {fingerprint}:\n{done.stdout}"
+
+
+def key_fingerprints(path, home):
+    records = run("gpg", "--homedir", home, "--batch", "--with-colons", "--show-keys", path, text=True).stdout
+    return re.findall(r"^pub:.*\nfpr:+([0-9A-F]+):$", records, re.MULTILINE)
+
+
+def test_apt_keyring_and_rpm_key_are_the_release_key(dist, fingerprint, tmp_path):
+    home = tmp_path / "gnupg"
+    home.mkdir(mode=0o700)
+    for path in (dist / "release-key.asc", dist / "apt/az-archive-keyring.gpg",
+                 dist / "rpm/repodata/repomd.xml.key"):
+        assert key_fingerprints(path, home) == [fingerprint], f"{path} is not the release key alone"
+
+
+# dnf and zypper, into an empty root each.
+
+def rpm_prelude(manager, root):
+    """The manager as the README names it, acting on the root: dnf with its options for an install root of
+    this machine's CPU, zypper with --root and its CPU from its configuration."""
+    if manager == "dnf":
+        return (f'dnf() {{ command dnf --installroot "{root}" --releasever 1 --forcearch x86_64 '
+                f'--setopt=reposdir="{root}/etc/yum.repos.d" "$@"; }}\n')
+    return f'zypper() {{ ZYPP_CONF="{root.parent}/zypp.conf" command zypper --root "{root}" "$@"; }}\n'
+
+
+@pytest.mark.parametrize("manager, heading", [("dnf", "dnf: Fedora, RHEL, Rocky and Alma"),
+                                              ("zypper", "zypper: openSUSE and SLES")])
+def test_the_rpm_commands_install_az(manager, heading, dist, version, tmp_path):
+    root = tmp_path / "root"
+    (root / "etc/yum.repos.d").mkdir(parents=True)
+    run("rpm", "--root", root, "--initdb")
+    (tmp_path / "zypp.conf").write_text("[main]\narch = x86_64\n")
+    # The release is made for dist/ where it is (test/release/make_signed_release.sh), which az.repo names.
+    script = documents.replaced(documents.block(documents.README, heading, FORMS["root"]), URL=f"file://{dist}")
+    script = script.replace(" /etc/yum.repos.d/", f" {root}/etc/yum.repos.d/")
+    done = run("bash", "-e", "-c", rpm_prelude(manager, root) + script, check=False, text=True, timeout=TIMEOUT)
+    try:
+        succeeds(done, f"the README's {manager} commands")
+        installed = run("rpm", "--root", root, "-q", "az", text=True).stdout.strip()
+        assert installed == f"az-{version}-{rpm.RELEASE}.x86_64"
+        answers_every_query(root / "usr/bin/az")
+        if manager == "zypper":
+            repo = (root / "etc/zypp/repos.d/az.repo").read_text()
+            assert re.search(r"^autorefresh=1$", repo, re.MULTILINE), f"zypper adds az without refresh:\n{repo}"
+    finally:
+        for keyring in (root / "var/cache/dnf").glob("*/pubring"):
+            run("gpgconf", "--homedir", keyring, "--kill", "gpg-agent", check=False)
+
+
+# The table's other channels.
+
+def test_the_archive_command_unpacks_az(dist, version, tmp_path):
+    command, *_ = documents.channel_commands("archive")
+    archive = re.search(r"\S+\.tar\.gz", command).group()
+    shutil.copy(dist / archive.replace("1.0.0", version), tmp_path / archive)
+    run("sh", "-e", "-c", command, cwd=tmp_path)
+    rows = {row[0].content: row for row in documents.table(documents.README, "channel")}
+    lands, = documents.code_spans(rows["archive"][2])
+    answers_every_query(tmp_path / lands)
+
+
+def test_the_pip_command_installs_az(dist, tmp_path):
+    """pip from dist/ in the place of an index: PIP_NO_INDEX and PIP_FIND_LINKS are its settings."""
+    command, = documents.channel_commands("pip")
+    run("/usr/bin/python3", "-m", "venv", tmp_path / "venv")
+    run("sh", "-e", "-c", command, cwd=tmp_path, timeout=TIMEOUT,
+        env={**os.environ, "PATH": f"{tmp_path}/venv/bin:{os.environ['PATH']}", "PIP_NO_INDEX": "1",
+             "PIP_FIND_LINKS": str(dist), "PIP_QUIET": "1"})
+    answers_every_query(tmp_path / "venv/bin/az")
+
+
+# RELEASING.md's verification.
+
+@pytest.fixture
+def gnupg_home(tmp_path):
+    home = tmp_path / "gnupg"
+    home.mkdir(mode=0o700)
+    yield home
+    run("gpgconf", "--homedir", home, "--kill", "gpg-agent", check=False)
+
+
+def test_the_download_verifies_as_releasing_says(dist, fingerprint, gnupg_home):
+    script = documents.block(documents.RELEASING, "Make a release and verify a download", "then verify")
+    done = run("sh", "-e", "-c", script, check=False, text=True, cwd=dist,
+               env={**os.environ, "GNUPGHOME": str(gnupg_home)})
+    succeeds(done, "RELEASING.md's verification of a download")
+    assert fingerprint in done.stdout.replace(" ", ""), done.stdout
+
+
+def test_the_apt_repository_verifies_as_releasing_says(dist, fingerprint, gnupg_home):
+    script = documents.block(documents.RELEASING, "The APT repository", "apt verifies it all")
+    done = run("sh", "-e", "-c", script, check=False, text=True, cwd=dist / "apt",
+               env={**os.environ, "GNUPGHOME": str(gnupg_home)})
+    succeeds(done, "RELEASING.md's verification of the APT repository")
+    assert fingerprint in done.stdout.replace(" ", ""), done.stdout
+
+
+def test_an_rpm_verifies_as_releasing_says(dist, tmp_path):
+    script = documents.block(documents.RELEASING, "Fedora, RHEL, Rocky, Alma and openSUSE: the RPMs and their repository", "To verify")
+    folder = tmp_path / "rpm"
+    shutil.copytree(dist / rpm.REPOSITORY, folder)
+    shutil.copy(dist / "release-key.asc", folder)
+    done = run("sh", "-e", "-c", script, check=False, text=True, cwd=folder,
+               env={**os.environ, "HOME": str(tmp_path)})
+    succeeds(done, "RELEASING.md's verification of an RPM")
