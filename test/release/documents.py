@@ -15,6 +15,7 @@ from helpers import ROOT
 
 README = ROOT / "README.md"
 RELEASING = ROOT / "RELEASING.md"
+HACKING = ROOT / "HACKING.md"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -51,6 +52,18 @@ def block(path, heading, intro):
         f"{path.name} has {len(chosen)} fenced blocks under the heading {heading!r} after a paragraph " \
         f"that says {intro!r}, not one"
     return chosen[0].text
+
+
+def code_spans_under(path, heading):
+    """The code spans of the paragraphs under HEADING (up to the next heading), in order."""
+    found, under = [], False
+    tokens = _tokens(path)
+    for index, token in enumerate(tokens):
+        if token.type == "heading_open":
+            under = tokens[index + 1].content == heading
+        elif under and token.type == "inline" and tokens[index - 1].type == "paragraph_open":
+            found += code_spans(token)
+    return found
 
 
 def table(path, first_header):

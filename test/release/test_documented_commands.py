@@ -32,12 +32,16 @@ import pathlib
 import re
 import shutil
 import subprocess
+import tempfile
 
 import pytest
 
 import documents
 from helpers import QUERIES, ROOT, SIGNING, answers_every_query, run, stop
 from release.tool import rpm
+from release.tool import targets
+from test_image import Podman
+from test_msi import Wine
 
 WORK = ROOT / "build/documented-commands"
 TIMEOUT = 600
@@ -318,3 +322,173 @@ def test_an_rpm_verifies_as_releasing_says(dist, tmp_path):
     done = run("sh", "-e", "-c", script, check=False, text=True, cwd=folder,
                env={**os.environ, "HOME": str(tmp_path)})
     succeeds(done, "RELEASING.md's verification of an RPM")
+
+
+# RELEASING.md's publishing.
+
+PUBLISHING = "Publishing the next release"
+
+
+def test_the_release_key_is_made_as_releasing_says(tmp_path):
+    """The key's commands, in a keyring of their own whose settings answer gpg's questions (the passphrase)
+    as the publisher would."""
+    script = documents.block(documents.RELEASING, PUBLISHING, "Once, before the first release")
+    home = tmp_path / "gnupg"
+    home.mkdir(mode=0o700)
+    (tmp_path / "passphrase").write_text("a passphrase\n")
+    (home / "gpg.conf").write_text(f"batch\npinentry-mode loopback\npassphrase-file {tmp_path}/passphrase\n")
+    user_id = re.search(r"--quick-generate-key '([^']+)'", script).group(1)
+    try:
+        done = run("sh", "-e", "-c", documents.replaced(script, KEY=f"'{user_id}'"), check=False, text=True,
+                   cwd=tmp_path, env={**os.environ, "GNUPGHOME": str(home)}, timeout=TIMEOUT)
+        succeeds(done, "RELEASING.md's making of the key")
+        made = run("gpg", "--homedir", home, "--with-colons", "--list-secret-keys", text=True).stdout
+        fingerprint, = re.findall(r"^sec:[^:]*:4096:1:.*\nfpr:+([0-9A-F]+):$", made, re.MULTILINE)
+        assert fingerprint in done.stdout.replace(" ", ""), f"the fingerprint is not printed:\n{done.stdout}"
+        assert (tmp_path / "az-release-key.secret.asc").read_text().startswith("-----BEGIN PGP PRIVATE KEY BLOCK-----")
+    finally:
+        run("gpgconf", "--homedir", home, "--kill", "gpg-agent", check=False)
+
+
+def test_the_version_and_the_changelog_name_the_same_version(version):
+    script = documents.block(documents.RELEASING, PUBLISHING, "The two print the same version")
+    done = run("sh", "-e", "-c", script, check=False, text=True, cwd=ROOT)
+    succeeds(done, script)
+    assert done.stdout.split() == [version, version]
+
+
+def publishing_command():
+    return documents.block(documents.RELEASING, PUBLISHING, "The release, with these variables").strip()
+
+
+def test_a_signing_key_without_a_release_url_is_refused(tmp_path):
+    """The publishing command without AZ_RELEASE_URL stops before it builds anything: package.sh alone, in a
+    folder of its own, where anything after its first check would fail otherwise."""
+    command = re.sub(r"\bAZ_RELEASE_URL=URL ", "", documents.replaced(publishing_command(), KEY="someone"))
+    (tmp_path / "scripts").mkdir()
+    shutil.copy(ROOT / "scripts/package.sh", tmp_path / "scripts")
+    done = run("sh", "-c", command, check=False, text=True, cwd=tmp_path,
+               env={key: value for key, value in os.environ.items() if key != "AZ_RELEASE_URL"})
+    assert (done.returncode, done.stdout) == (1, ""), done.stdout + done.stderr
+    assert "AZ_SIGNING_KEY is set, but AZ_RELEASE_URL names no URL" in done.stderr, done.stderr
+
+
+@pytest.fixture
+def signing_home(tmp_path):
+    """A copy of the throwaway key's keyring, whose agent is this case's own."""
+    home = tmp_path / "signing"
+    shutil.copytree(SIGNING / "gnupg", home, ignore=shutil.ignore_patterns("S.*"))
+    yield home
+    run("gpgconf", "--homedir", home, "--kill", "gpg-agent", check=False)
+
+
+def test_the_release_url_may_end_in_a_slash(dist, fingerprint, signing_home, tmp_path):
+    """az.repo names the same repository for URL with and without a slash at its end."""
+    repo_files = []
+    for url in ("https://example.com/az", "https://example.com/az/"):
+        folder = tmp_path / str(len(repo_files))
+        folder.mkdir()
+        for package in dist.glob("*.rpm"):
+            shutil.copy(package, folder)
+        run("python3", "-m", "release.tool", "rpm-repository", folder, fingerprint, url, cwd=ROOT, timeout=TIMEOUT,
+            env={**os.environ, "GNUPGHOME": str(signing_home)})
+        repo_files.append((folder / rpm.REPOSITORY / rpm.REPO_FILE).read_text())
+    assert repo_files[0] == repo_files[1]
+    assert "baseurl=https://example.com/az/rpm\n" in repo_files[0], repo_files[0]
+
+
+# The documents' lists against the table of targets.
+
+def test_the_readme_names_every_deb_architecture():
+    first, _, *others = documents.channel_commands(".deb")
+    named = [re.search(r"_([a-z0-9]+)\.deb", first).group(1), *(suffix.removeprefix("_") for suffix in others)]
+    assert sorted(named) == sorted(architecture for target in targets.LINUX for architecture in target.debian)
+
+
+def test_the_readme_names_every_archive():
+    first, *others = documents.channel_commands("archive")
+    named = [re.search(r"az-1\.0\.0-(\S+)\.tar\.gz", first).group(1), *(suffix.removeprefix("-") for suffix in others
+                                                                      if suffix.startswith("-"))]
+    assert sorted(named) == sorted(target.cpack_system for target in targets.TARGETS if target.system != "Windows")
+
+
+def test_hacking_names_every_preset_as_a_step():
+    rows = documents.table(documents.HACKING, "step")
+    presets = documents.code_spans(next(row[0] for row in rows if row[0].content.startswith("each preset")))
+    assert sorted(presets) == sorted(preset for target in targets.TARGETS for preset in target.presets)
+
+
+def test_hacking_names_the_toolchain_and_alignment_of_every_other_linux_cpu():
+    rows = documents.table(documents.HACKING, "CPU")
+    named = {documents.code_spans(row[1])[0]: row[3].content for row in rows}
+    assert named == {target.toolchain: f"{target.elf['align'] // 1024} KB"
+                     for target in targets.LINUX if target.toolchain}
+
+
+# The image, with podman.
+
+@pytest.fixture
+def podman():
+    """podman with a configuration and storage of its own, in a short folder: podman refuses a run folder of
+    more than 50 characters."""
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="az-podman-"))
+    yield Podman(folder)
+    shutil.rmtree(folder)
+
+
+def test_the_image_command_loads_az(podman, dist, version, version_output):
+    """docker load's words, given to podman, which takes them alike: no Docker engine is here."""
+    command, = documents.channel_commands("image")
+    words = command.split()
+    assert words[:2] == ["docker", "load"], command
+    engine = podman
+    archive = dist / words[-1].replace("1.0.0", version)
+    engine(*words[1:-1], archive)
+    rows = {row[0].content: row for row in documents.table(documents.README, "channel")}
+    image = re.search(r"az:[0-9.]+", rows["image"][2].content).group().replace("1.0.0", version)
+    done = engine.run("--network", "none", image, "version")
+    assert (done.returncode, done.stdout, done.stderr) == (0, version_output, b""), done.stderr
+
+
+def test_a_single_rpm_installs_as_releasing_says(dist, version, tmp_path):
+    heading = "Fedora, RHEL, Rocky, Alma and openSUSE: the RPMs and their repository"
+    command, = [span for span in documents.code_spans_under(documents.RELEASING, heading)
+                if span.startswith("dnf install")]
+    root = tmp_path / "root"
+    (root / "etc/yum.repos.d").mkdir(parents=True)
+    run("rpm", "--root", root, "--initdb")
+    package = re.search(r"\./(\S+\.rpm)", command).group(1)
+    shutil.copy(dist / package.replace("1.0.0", version), tmp_path)
+    done = run("bash", "-e", "-c", rpm_prelude("dnf", root) + command, check=False, text=True, cwd=tmp_path,
+               timeout=TIMEOUT)
+    succeeds(done, command)
+    answers_every_query(root / "usr/bin/az")
+
+
+def test_the_packages_of_a_release_install_as_releasing_says(sudo_root, dist, version, tmp_path):
+    """RELEASING.md's .deb and archive of a release, in a minimal root with sudo, as its user."""
+    script = documents.block(documents.RELEASING, "The packages of a release", "or from the packages of a release")
+    machine = Chroot(sudo_root, tmp_path, with_sudo=True)
+    home = machine.root / f"home/{USER}"
+    for name in re.findall(r"\baz\S+\.(?:deb|tar\.gz)\b", script):
+        shutil.copy(dist / name.replace("1.0.0", version), home / name)
+    succeeds(machine.sh(script), "RELEASING.md's packages of a release")
+    machine.assert_az_answers()
+    answers_every_query(home / f"az-{version}-Linux-x86_64/bin/az")
+
+
+def test_the_msi_command_installs_az_under_wine(dist, version, version_output, work):
+    """The table's msiexec command under Wine, in a prefix of its own: a new cmd finds az on the PATH."""
+    command, = documents.channel_commands("MSI (Windows)")
+    words = command.split()
+    assert words[0] == "msiexec", command
+    wine = Wine(work / "msi")
+    wine.start()
+    try:
+        msi = words[2].replace("1.0.0", version)
+        shutil.copy(dist / msi, wine.folder)
+        assert wine.msiexec(*[msi if word == words[2] else word for word in words[1:]]) == 0
+        done = wine.run("wine", "cmd", "/c", "az", "version")
+        assert (done.returncode, done.stdout) == (0, version_output), done.stdout + done.stderr
+    finally:
+        wine.stop()
