@@ -41,6 +41,7 @@ from helpers import QUERIES, ROOT, SIGNING, answers_every_query, run, stop
 from release.tool import rpm
 from release.tool import targets
 from test_image import Podman
+from test_ecosystems import MANAGER, npm_env, registry
 from test_msi import Wine
 
 WORK = ROOT / "build/documented-commands"
@@ -492,3 +493,36 @@ def test_the_msi_command_installs_az_under_wine(dist, version, version_output, w
         assert (done.returncode, done.stdout) == (0, version_output), done.stdout + done.stderr
     finally:
         wine.stop()
+
+
+# npm and its peers, from a registry on the loopback (test_ecosystems.py's), in this step's own folder.
+
+@pytest.fixture(scope="session")
+def published_as_releasing_says(npm_env, version):
+    """The release's npm packages, published to the registry with RELEASING.md's loop, from the sources' root."""
+    script = documents.block(documents.RELEASING, "From a Python or Node.js test suite", "They can be published")
+    loop, = [line.replace("1.0.0", version) for line in script.splitlines() if line.startswith("for ")]
+    done = run("bash", "-e", "-c", loop, check=False, text=True, cwd=ROOT, env=npm_env, timeout=TIMEOUT)
+    succeeds(done, loop)
+
+
+def test_the_npm_command_adds_az(published_as_releasing_says, npm_env, version_output, work):
+    command, = documents.channel_commands("npm")
+    project = work / "npm-project"
+    shutil.copytree(ROOT / "test/release/ecosystems/project", project)
+    run("sh", "-e", "-c", command, cwd=project, env=npm_env, timeout=TIMEOUT)
+    done = run(project / "node_modules/.bin/az", "version", check=False, timeout=TIMEOUT)
+    assert (done.returncode, done.stdout, done.stderr) == (0, version_output, b"")
+
+
+@pytest.mark.parametrize("manager", ["pnpm", "yarn1", "yarn4-pnp"])
+def test_the_managers_commands_are_those_that_test_ecosystems_runs(manager):
+    """pnpm and yarn add az-stand-in in test_ecosystems.py, with the README's words and options of their own
+    (a store and cache of the run's, the registry): the README's words are those, in their order."""
+    channel = "pnpm" if manager == "pnpm" else "yarn"
+    name, *words = documents.channel_commands(channel)[0].split()
+    runs = MANAGER[manager]
+    assert name == runs.name
+    given = [word for word in runs.add if word in words]
+    assert given == words, f"README.md's {channel} command is {name} {' '.join(words)}; test_ecosystems.py adds " \
+                           f"with {' '.join(runs.add)}"
