@@ -22,10 +22,25 @@ dist/ is served, KEY by the release's throwaway key.
   `dnf install -y`, which dnf 5 reads and takes alike. No sudo is here
   either: the sudo form is checked to be the root form with sudo before
   each command.
-- The release key's fingerprint, the archive, pip from dist/, the image
-  with podman (no Docker engine is here; podman load takes docker load's
-  words), and RELEASING.md's verification of a download, of the APT
-  repository and of an RPM."""
+- The release key's fingerprint (and that apt's keyring and the RPM
+  repository's key are that key), the archive, pip with dist/ in the place
+  of an index, npm from a registry on the loopback (test_ecosystems.py's)
+  to which RELEASING.md's loop publishes the packages, the image with
+  podman (no Docker engine is here; podman load takes docker load's
+  words), and the MSI under Wine in a prefix of its own. pnpm's and yarn's
+  commands are those that test_ecosystems.py runs, which it is checked
+  against. twine upload needs an index that takes uploads, which is not
+  here (test_ecosystems.py checks the wheels with twine check); the macOS
+  xattr and the Windows console's other lines need those systems.
+- RELEASING.md: the verification of a download, of the APT repository and
+  of an RPM; the packages of a release and a single RPM installed; the
+  publisher's key made, the version and the changelog's agreeing, the
+  signing key refused without the release's URL, and the URL taken with or
+  without a slash at its end. The publishing command itself is what the
+  release step runs (test/release/make_signed_release.sh).
+- The README's lists of .deb architectures and archives, and HACKING.md's
+  presets and toolchain files of other CPUs, against the table of
+  targets."""
 import hashlib
 import os
 import pathlib
@@ -41,7 +56,8 @@ from helpers import QUERIES, ROOT, SIGNING, answers_every_query, run, stop
 from release.tool import rpm
 from release.tool import targets
 from test_image import Podman
-from test_ecosystems import MANAGER, npm_env, registry
+# npm_env and registry are test_ecosystems.py's fixtures, which pytest takes from this module's names.
+from test_ecosystems import MANAGER, npm_env, registry  # noqa: F401
 from test_msi import Wine
 
 WORK = ROOT / "build/documented-commands"
@@ -413,10 +429,18 @@ def test_the_readme_names_every_archive():
     assert sorted(named) == sorted(target.cpack_system for target in targets.TARGETS if target.system != "Windows")
 
 
+PRESETS = sorted(preset for target in targets.TARGETS for preset in target.presets)
+
+
 def test_hacking_names_every_preset_as_a_step():
     rows = documents.table(documents.HACKING, "step")
     presets = documents.code_spans(next(row[0] for row in rows if row[0].content.startswith("each preset")))
-    assert sorted(presets) == sorted(preset for target in targets.TARGETS for preset in target.presets)
+    assert sorted(presets) == PRESETS
+
+
+def test_hacking_names_every_preset_among_the_builds():
+    presets = [span for row in documents.table(documents.HACKING, "build") for span in documents.code_spans(row[1])]
+    assert sorted(presets) == PRESETS
 
 
 def test_hacking_names_the_toolchain_and_alignment_of_every_other_linux_cpu():
