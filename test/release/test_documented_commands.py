@@ -36,8 +36,11 @@ dist/ is served, KEY by the release's throwaway key.
   of an RPM; the packages of a release and a single RPM installed; the
   publisher's key made, the version and the changelog's agreeing, the
   signing key refused without the release's URL, and the URL taken with or
-  without a slash at its end. The publishing command itself is what the
-  release step runs (test/release/make_signed_release.sh).
+  without a slash at its end; and the next release made and published as
+  its steps say, in a copy of the sources with the version raised, onto
+  copies of this release's repositories: its APT repository keeps this
+  release's .debs, and the README's APT commands install it and the
+  table's apt-get install az=1.0.0 goes back.
 - The README's lists of .deb architectures and archives, and HACKING.md's
   presets and toolchain files of other CPUs, against the table of
   targets."""
@@ -53,6 +56,7 @@ import pytest
 
 import documents
 from helpers import QUERIES, ROOT, SIGNING, answers_every_query, run, stop
+from release.tool import project
 from release.tool import rpm
 from release.tool import targets
 from test_image import Podman
@@ -152,14 +156,15 @@ class Chroot:
             sudoers.write_text(f"{USER} ALL=(ALL) NOPASSWD: ALL\n")
             sudoers.chmod(0o440)
 
-    def sh(self, script, as_root=False, **options):
-        """Runs the script with the root's sh, as its user (root where it has none), in their home."""
+    def sh(self, script, as_root=False, answers=None):
+        """Runs the script with the root's sh, as its user (root where it has none), in their home, with
+        ANSWERS on its standard input, or with it closed."""
         user = None if as_root else self.user
         home = f"/home/{user}" if user else "/root"
         environment = [f"PATH={LOGIN_PATH}", f"HOME={home}", f"USER={user or 'root'}", f"LOGNAME={user or 'root'}"]
-        return run("chroot", *([f"--userspec={user}:{user}"] if user else []), self.root, "/usr/bin/env", "-i",
-                   *environment, "sh", "-e", "-c", f"cd {home}\n{script}", check=False, text=True,
-                   **{"timeout": TIMEOUT, **options})
+        return subprocess.run(["chroot", *([f"--userspec={user}:{user}"] if user else []), self.root, "/usr/bin/env",
+                               "-i", *environment, "sh", "-e", "-c", f"cd {home}\n{script}"],
+                              input=answers or "", capture_output=True, text=True, timeout=TIMEOUT)
 
     def assert_az_answers(self):
         """az, found on the PATH of a login of the root, answers each query byte for byte."""
@@ -550,3 +555,85 @@ def test_the_managers_commands_are_those_that_test_ecosystems_runs(manager):
     given = [word for word in runs.add if word in words]
     assert given == words, f"README.md's {channel} command is {name} {' '.join(words)}; test_ecosystems.py adds " \
                            f"with {' '.join(runs.add)}"
+
+
+# The next release, published as RELEASING.md says onto this one.
+
+NEXT_VERSION = re.sub(r"[0-9]+$", lambda number: str(int(number.group()) + 1), project.version())
+
+
+@pytest.fixture(scope="session")
+def next_release(work, dist, fingerprint, tmp_path_factory):
+    """The next release, made as RELEASING.md's publishing says: in a copy of the sources, the version raised
+    in CMakeLists.txt's project() and an entry for it at the top of the changelog, committed; the copies of
+    this release's repositories beside it, as ../published/apt and ../published/rpm; then its publishing
+    command, with the release's key and URL where the copy's dist/ is."""
+    sources = work / "next/az"
+    listed = run("git", "ls-files", "-z", "--cached", "--others", "--exclude-standard", cwd=ROOT).stdout
+    for name in filter(None, listed.decode().split("\0")):
+        if (ROOT / name).is_file():
+            (sources / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(ROOT / name, sources / name)
+    cmake = sources / "CMakeLists.txt"
+    cmake.write_text(re.sub(r"^(  VERSION )[0-9.]+$", rf"\g<1>{NEXT_VERSION}", cmake.read_text(), count=1,
+                            flags=re.MULTILINE))
+    changelog = sources / "release/debian/changelog"
+    changelog.write_text(f"az ({NEXT_VERSION}) unstable; urgency=medium\n\n  * The next release.\n\n"
+                         f" -- {project.AUTHORS} <{project.CONTACT}>  Thu, 17 Dec 2026 00:00:00 +0000\n\n"
+                         + changelog.read_text())
+    identity = {"GIT_AUTHOR_NAME": "publisher", "GIT_AUTHOR_EMAIL": "publisher@example.com",
+                "GIT_COMMITTER_NAME": "publisher", "GIT_COMMITTER_EMAIL": "publisher@example.com"}
+    for words in (["init", "-q"], ["add", "-A"], ["commit", "-q", "-m", f"Release {NEXT_VERSION}"]):
+        run("git", *words, cwd=sources, env={**os.environ, **identity})
+    for repository in ("apt", rpm.REPOSITORY):
+        shutil.copytree(dist / repository, work / "next/published" / repository)
+    home = tmp_path_factory.mktemp("publisher") / "gnupg"
+    shutil.copytree(SIGNING / "gnupg", home, ignore=shutil.ignore_patterns("S.*"))
+    command = documents.replaced(publishing_command(), KEY=fingerprint, URL=f"file://{sources}/dist")
+    environment = {key: value for key, value in os.environ.items() if not key.startswith("AZ_")}
+    try:
+        done = run("sh", "-e", "-c", command, check=False, text=True, cwd=sources, timeout=3600,
+                   env={**environment, "GNUPGHOME": str(home), "PYTHONPYCACHEPREFIX": str(work / "next/python-cache")})
+    finally:
+        run("gpgconf", "--homedir", home, "--kill", "gpg-agent", check=False)
+    succeeds(done, "RELEASING.md's publishing of the next release")
+    return sources / "dist"
+
+
+def test_the_next_release_keeps_every_deb_of_this_one(next_release, dist, version):
+    pool = next_release / "apt/pool/main/a/az"
+    for deb in dist.glob("az_*.deb"):
+        assert (pool / deb.name).read_bytes() == deb.read_bytes(), f"the next release's pool lacks {deb.name}"
+        assert (pool / deb.name.replace(f"_{version}_", f"_{NEXT_VERSION}_")).is_file()
+
+
+def test_the_apt_commands_install_the_next_release_and_go_back(next_release, site, url, minimal_root, version,
+                                                                  tmp_path):
+    """The README's APT commands, with URL where the next release is published, install it; the table's
+    apt-get install az=1.0.0 then takes this release back, once its question is answered."""
+    shutil.copytree(next_release / "apt", site / "next/apt")
+    machine = Chroot(minimal_root, tmp_path)
+    script = documents.replaced(documents.block(documents.README, "APT: Debian and Ubuntu", FORMS["root"]),
+                                URL=f"{url}/next")
+    succeeds(machine.sh(script), "the README's APT commands")
+    assert machine.sh("dpkg-query -W -f='${Version}' az").stdout == NEXT_VERSION
+    rows = {row[0].content: row for row in documents.table(documents.README, "channel")}
+    back, = [span for span in documents.code_spans(rows["apt"][2]) if "=" in span]
+    succeeds(machine.sh(back.replace("1.0.0", version), answers="y\n"), back)
+    assert machine.sh("dpkg-query -W -f='${Version}' az").stdout == version
+    machine.assert_az_answers()
+
+
+def test_the_image_commands_run_as_releasing_says(podman, dist, version, tmp_path):
+    """The lines of RELEASING.md's block for docker and podman, each given to podman, which takes docker's words
+    alike; ctr needs containerd and skopeo a registry, which test_image.py starts."""
+    script = documents.block(documents.RELEASING, "Container image", "the release's time and mode 0755")
+    lines = [line.split("#")[0].split() for line in script.splitlines()]
+    runs = [words for words in lines if words and words[0] in ("docker", "podman")]
+    assert runs, f"RELEASING.md's image block runs neither docker nor podman:\n{script}"
+    for words in runs:
+        words = [word.replace("1.0.0", version) for word in words]
+        done = run(*podman.command, *words[1:], check=False, cwd=dist, env=podman.env, timeout=TIMEOUT)
+        assert done.returncode == 0, f"{' '.join(words)}: {done.stderr}"
+        if words[1] == "run":
+            assert (done.stdout, done.stderr) == ((ROOT / "test/documents/account.json").read_bytes(), b"")
