@@ -11,13 +11,15 @@
 #            each Linux CPU, Clang 16, LLD 16 and LLVM 16's tools for macOS;
 #            apt-ftparchive (apt-utils) for the APT repository, and
 #            msitools' wixl and msibuild and faketime for the MSI, and
-#            rpm's tools, createrepo_c and dpkg-dev for the RPMs
-#            (enough for scripts/package.sh)
+#            rpm's tools, createrepo_c and dpkg-dev for the RPMs, and
+#            gnupg, which signs the release (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
 #            docker-registry, jq, Node.js and npm, curl, Python's venv,
-#            wheel, twine, pytest, rpmlint, dnf, zypper and cpio (default);
+#            wheel, twine, pytest, rpmlint, dnf, zypper, cpio, mmdebstrap
+#            (the minimal Debian roots) and markdown-it (which reads the
+#            documents' commands) (default);
 #            then the tools that the checks take from the npm registry, each
 #            installed once from its lock file (test/release/test-tools.sh)
 set -euo pipefail
@@ -59,7 +61,7 @@ if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
     podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv python3-wheel python3-debian twine python3-unicorn python3-pytest
-    rpmlint dnf zypper cpio diffoscope)
+    rpmlint dnf zypper cpio diffoscope mmdebstrap python3-markdown-it)
   # Some Node.js packages bring npm with them, and Debian's npm would conflict with them.
   command -v npm >/dev/null || packages+=(npm)
 fi

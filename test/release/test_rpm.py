@@ -358,7 +358,7 @@ def test_dnf_lists_every_release(next_repository, version, release_key, tmp_path
     dnf = make_manager("dnf", tmp_path, "x86_64", release_key)
     site = tmp_path / "site"
     serve(next_repository, site)
-    dnf.add_repo_file(f"file://{site}/{rpm.REPO_FILE}")
+    dnf.add_repo_file(site / rpm.REPO_FILE)
     result = dnf("list", "--showduplicates", "az")
     dnf.close()
     assert result.returncode == 0, result.stdout + result.stderr
