@@ -55,7 +55,8 @@ if [ -n "${AZ_SIGNING_KEY:-}" ]; then
   python3 -m release.tool sign dist/SHA256SUMS --key "$AZ_SIGNING_KEY" --public-key dist/release-key.asc
   epoch=$(python3 -c 'import sys; from release.tool import release; print(release.epoch_of(sys.argv[1]))' \
     "${builds[0]}")
-  python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
+  # Debian's Python, for which scripts/setup.sh installs python3-debian, reads the previous repository.
+  /usr/bin/python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
     ${AZ_APT_PREVIOUS:+--previous "$AZ_APT_PREVIOUS"}
   python3 -m release.tool rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" \
     ${AZ_RPM_PREVIOUS:+--previous "$AZ_RPM_PREVIOUS"} >/dev/null

@@ -17,6 +17,7 @@ import hashlib
 import pathlib
 import re
 import shutil
+import sys
 import time
 
 from . import gpg
@@ -61,8 +62,8 @@ def _verified_indices(previous, key):
         # Imported here, as the table of targets is read before scripts/setup.sh has installed it.
         from debian import deb822
     except ImportError:
-        raise RepositoryError("python3-debian is missing, which reads a previous repository: "
-                              "apt-get install python3-debian") from None
+        raise RepositoryError(f"python3-debian, which reads a previous repository, is missing for {sys.executable}: "
+                              "apt-get install python3-debian, and run Debian's python3") from None
     suite = previous / "dists" / SUITE
     release = deb822.Release(_signed_release(previous, key).decode("utf-8"))
     sums = {entry["name"]: entry["sha256"] for entry in release.get("SHA256", [])}
