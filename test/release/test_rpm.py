@@ -195,7 +195,9 @@ class Manager:
 
     @property
     def env(self):
-        return {**os.environ, "ZYPP_CONF": str(self.zypp_conf)}
+        # zypper locks the machine's system management, /run/zypp.pid whatever its root, unless told where:
+        # another run's zypper would stop this one.
+        return {**os.environ, "ZYPP_CONF": str(self.zypp_conf), "ZYPP_LOCKFILE_ROOT": str(self.root.parent)}
 
     def command(self, *words):
         if self.name == "dnf":
