@@ -135,7 +135,8 @@ class Podman:
         self.env = {**os.environ, "CONTAINERS_CONF": str(folder / "containers.conf"),
                     "CONTAINERS_STORAGE_CONF": str(folder / "storage.conf"),
                     "CONTAINERS_REGISTRIES_CONF": str(folder / "registries.conf")}
-        self.command = ["podman", "--root", folder / "storage", "--runroot", run_folder / "root", "--storage-driver", "vfs"]
+        self.command = ["podman", "--root", folder / "storage", "--runroot", run_folder / "root",
+                        "--storage-driver", "vfs"]
 
     def __call__(self, *arguments):
         return run(*self.command, *arguments, env=self.env, timeout=TIMEOUT).stdout.decode()

@@ -189,7 +189,8 @@ class Manager:
         url = folder.as_uri()
         if self.name == "dnf":
             self.options += [f"--repofrompath={alias},{url}", f"--setopt={alias}.gpgcheck=1",
-                             f"--setopt={alias}.repo_gpgcheck=1", f"--setopt={alias}.gpgkey={self.release_key.as_uri()}"]
+                             f"--setopt={alias}.repo_gpgcheck=1",
+                             f"--setopt={alias}.gpgkey={self.release_key.as_uri()}"]
         else:
             run(*self.command("addrepo", "--gpgcheck-strict", url, alias), env=self.env, text=True).stdout
 
