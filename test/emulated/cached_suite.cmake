@@ -42,7 +42,10 @@ function(az_cached_suite result)
   set(folder "${root}/emulated-suite-${key}")
   set(program "${folder}/az_emulated_tests")
   if(NOT EXISTS "${program}")
-    file(LOCK "${folder}.lock" GUARD FUNCTION TIMEOUT 900)
+    # Held by the configure of another build tree while it builds the same
+    # program, for as long as that takes on a loaded machine, and let go
+    # when that process ends, however it ends.
+    file(LOCK "${folder}.lock" GUARD FUNCTION)
     if(NOT EXISTS "${program}")
       message(STATUS "Building the emulated suite's program into ${folder}")
       # Built beside the folder and renamed into place once complete.

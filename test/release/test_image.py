@@ -17,10 +17,11 @@ here (the machine has no binfmt_misc), so its az answers under qemu's
 user-mode emulator instead.
 podman runs with a configuration and storage of its own in the build tree
 (runc, cgroupfs, resource limits no higher than this process's, the vfs
-driver), leaving the machine's own container configuration alone; its run
-root and temporary folder, which hold sockets and whose path podman
-limits to 50 characters, are in a folder of their own under the system's
-temporary folder, wherever the sources are.
+driver), leaving the machine's own container configuration alone. Its run
+root, which holds sockets and whose path podman limits to 50 characters,
+and its temporary folder, otherwise the /run/libpod of every run on the
+machine, are in a folder of their own under the system's temporary folder,
+wherever the sources are.
   pytest-3 test/release/test_image.py [-k CASE]   (after scripts/package.sh)"""
 import collections
 import json
@@ -115,9 +116,9 @@ def limit(kind):
 
 class Podman:
     """podman and skopeo with the configuration and storage in FOLDER, the
-    run root and temporary folder in RUN."""
+    run root and temporary folder in RUN_FOLDER."""
 
-    def __init__(self, folder, run):
+    def __init__(self, folder, run_folder):
         nofile, nproc = limit(resource.RLIMIT_NOFILE), limit(resource.RLIMIT_NPROC)
         (folder / "containers.conf").write_text(
             "[containers]\n"
@@ -126,17 +127,18 @@ class Podman:
             'runtime = "runc"\n'
             'cgroup_manager = "cgroupfs"\n'
             'events_logger = "file"\n'
-            f'tmp_dir = {json.dumps(str(run / "tmp"))}\n')
+            f'tmp_dir = {json.dumps(str(run_folder / "tmp"))}\n')
         (folder / "storage.conf").write_text(
             "[storage]\n"
             'driver = "vfs"\n'
             f'graphroot = {json.dumps(str(folder / "storage"))}\n'
-            f'runroot = {json.dumps(str(run / "root"))}\n')
+            f'runroot = {json.dumps(str(run_folder / "root"))}\n')
         (folder / "registries.conf").write_text("unqualified-search-registries = []\n")
         self.env = {**os.environ, "CONTAINERS_CONF": str(folder / "containers.conf"),
                     "CONTAINERS_STORAGE_CONF": str(folder / "storage.conf"),
                     "CONTAINERS_REGISTRIES_CONF": str(folder / "registries.conf")}
-        self.command = ["podman", "--root", folder / "storage", "--runroot", run / "root", "--storage-driver", "vfs"]
+        self.command = ["podman", "--root", folder / "storage", "--runroot", run_folder / "root",
+                        "--storage-driver", "vfs"]
 
     def __call__(self, *arguments):
         return run(*self.command, *arguments, env=self.env, timeout=TIMEOUT).stdout.decode()

@@ -206,13 +206,16 @@ class Manager:
         url = folder.as_uri()
         if self.name == "dnf":
             self.options += [f"--repofrompath={alias},{url}", f"--setopt={alias}.gpgcheck=1",
-                             f"--setopt={alias}.repo_gpgcheck=1", f"--setopt={alias}.gpgkey={self.release_key.as_uri()}"]
+                             f"--setopt={alias}.repo_gpgcheck=1",
+                             f"--setopt={alias}.gpgkey={self.release_key.as_uri()}"]
         else:
             run(*self.command("addrepo", "--gpgcheck-strict", url, alias), env=self.env, text=True).stdout
 
     @property
     def env(self):
-        return {**os.environ, "ZYPP_CONF": str(self.zypp_conf)}
+        # zypper locks the machine's system management, /run/zypp.pid whatever its root, unless told where:
+        # another run's zypper would stop this one.
+        return {**os.environ, "ZYPP_CONF": str(self.zypp_conf), "ZYPP_LOCKFILE_ROOT": str(self.root.parent)}
 
     def command(self, *words):
         if self.name == "dnf":
