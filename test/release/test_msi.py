@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 """The checks of the release's Windows installer, dist/az-VERSION-windows-x86_64.msi.
 
-Under Wine, in a fresh prefix of this module's own with one wineserver,
+Under Wine, in a fresh prefix of this module's own where each program's
+wineserver has ended, and written the registry, before the next starts,
 msiexec installs it as a machine's administrator does (/qn), and a new
 process (cmd) finds az through the machine's PATH and gets each document
 byte for byte; an MSI of a later version, made by the release tool's own
@@ -21,8 +22,8 @@ import dataclasses
 import os
 import pathlib
 import re
+import select
 import shutil
-import subprocess
 import tempfile
 import time
 
@@ -168,8 +169,18 @@ class State:
 
 
 class Wine:
-    """A Wine prefix of its own, with one wineserver, in an environment of its own as test/runners/wine-run
-    gives it."""
+    """A Wine prefix of its own, in an environment of its own as test/runners/wine-run gives it, where one Wine
+    program runs at a time, with a wineserver that has ended before the next program starts.
+
+    A wineserver holds the registry in memory, and writes it to the prefix only every half minute and as it
+    ends; and each Wine program, as it starts, looks for its prefix's server in a folder that Debian's Wine
+    chooses anew each time: /run/user/UID/wine while /run/user/UID exists (a login makes it, the last logout
+    takes it away), else one under TMPDIR. A program that starts after that folder came or went starts a second
+    server on the prefix, which reads the registry as the prefix holds it: without what the first server holds
+    in memory. Each program's server, wherever its socket is, has therefore ended, and written the registry,
+    before anything reads what that program did. Nor does a Wine program's exit status say how it ended: the
+    server kills one whose process is still there a second after its end, as on a loaded machine; the exit
+    codes are cmd's to print."""
 
     def __init__(self, folder):
         self.folder = folder
@@ -180,30 +191,44 @@ class Wine:
                             "LC_ALL": "C.UTF-8", "WINEPREFIX": str(self.prefix), "WINEDEBUG": "-all",
                             "WINEDLLOVERRIDES": "mscoree,mshtml="}
 
-    def run(self, *command, check=False):
-        return run(*command, check=check, env=self.environment, cwd=self.folder, timeout=300)
+    def run(self, *command):
+        """Runs a Wine program, then waits for the prefix's servers to end."""
+        try:
+            return run("wine", *command, check=False, env=self.environment, cwd=self.folder, timeout=300)
+        finally:
+            self.wait_for_servers()
 
-    def succeeds(self, *command):
-        return self.run(*command, check=True).stdout.decode(errors="replace")
+    def servers(self):
+        """A pidfd of each wineserver of the prefix: one whose folder Wine has named after the prefix's device
+        and inode."""
+        prefix = self.prefix.stat()
+        folder = f"server-{prefix.st_dev:x}-{prefix.st_ino:x}"
+        pidfds = []
+        for process in pathlib.Path("/proc").iterdir():
+            try:
+                if process.name.isdigit() and pathlib.Path(os.readlink(process / "exe")).name.startswith("wineserver") \
+                        and pathlib.Path(os.readlink(process / "cwd")).name == folder:
+                    pidfds.append(os.pidfd_open(int(process.name)))
+            except OSError:
+                continue  # a process that has ended, or one of another user
+        return pidfds
+
+    def wait_for_servers(self):
+        for pidfd in self.servers():
+            try:
+                ended, _, _ = select.select([pidfd], [], [], 300)
+                assert ended, f"a wineserver of {self.prefix} has not ended"
+            finally:
+                os.close(pidfd)
 
     def start(self):
-        """Prepares the prefix, then keeps one wineserver up and starts Wine's own services, which live as long as
-        it does: away from the standard output and error of the checks, whose ends they would hold open."""
-        with open(self.folder / "wine.log", "wb") as log:
-            for command in (("wine", "wineboot", "--init"), ("wineserver", "-w"), ("wineserver", "-p"),
-                            ("wine", "cmd", "/c", "exit")):
-                done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                      env=self.environment, cwd=self.folder, timeout=300)
-                assert done.returncode == 0, \
-                    f"{' '.join(command)} exited with {done.returncode}: {(self.folder / 'wine.log').read_text()}"
-
-    def stop(self):
-        self.run("wineserver", "-k")
-        self.run("wineserver", "-w")
+        done = self.run("wineboot", "--init")
+        assert (self.prefix / "system.reg").is_file(), \
+            f"wineboot --init left no registry: {done.stderr.decode(errors='replace')}"
 
     def msiexec(self, *words):
-        """msiexec's exit code, as cmd sees it: Wine's own exit status is its low byte alone."""
-        output = self.run("wine", "cmd", "/v:on", "/c", f"msiexec {' '.join(words)} & echo !errorlevel!").stdout
+        """msiexec's exit code, as cmd sees it."""
+        output = self.run("cmd", "/v:on", "/c", f"msiexec {' '.join(words)} & echo !errorlevel!").stdout
         assert re.fullmatch(rb"[0-9]+\r\n", output), f"msiexec {' '.join(words)} printed {output}"
         return int(output)
 
@@ -211,16 +236,23 @@ class Wine:
         folder = self.prefix / "drive_c/Program Files/az"
         files = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file()) \
             if folder.is_dir() else None
-        # Wine's own list of programs, each "KEY|||NAME", which a fresh prefix does not have.
-        programs = dict(line.split("|||") for line in self.succeeds("wine", "uninstaller", "--list").splitlines())
-        answers = {words: self.run("wine", "cmd", "/c", "az", *words).stdout for words, _ in ANSWERS}
-        return State(status, files, programs, self.path(), answers)
-
-    def path(self):
-        """The entries of the machine's PATH, as reg query shows its value: "    PATH    REG_EXPAND_SZ    VALUE"."""
-        output = self.succeeds("wine", "reg", "query", ENVIRONMENT_KEY, "/v", "PATH")
-        value, = re.findall(r"^ +PATH +REG_\w+ +(.*?)\r?$", output, re.MULTILINE)
-        return value.split(";")
+        # One new cmd reads the rest, each program's output into a file of its own and its exit code on
+        # cmd's output: Wine's list of programs, each "KEY|||NAME", which a fresh prefix does not have; the
+        # machine's PATH as reg query shows its value, "    PATH    REG_EXPAND_SZ    VALUE"; what az prints.
+        seen = self.folder / "seen"
+        shutil.rmtree(seen, ignore_errors=True)
+        seen.mkdir()
+        lines = ["@echo off", r"uninstaller --list > seen\programs", "echo %errorlevel%",
+                 rf'reg query "{ENVIRONMENT_KEY}" /v PATH > seen\path', "echo %errorlevel%",
+                 *(rf"az {' '.join(words)} > seen\answer-{n}" for n, (words, _) in enumerate(ANSWERS))]
+        (self.folder / "look.cmd").write_text("\r\n".join(lines) + "\r\n")
+        done = self.run("cmd", "/c", "look.cmd")
+        assert done.stdout == b"0\r\n0\r\n", \
+            f"uninstaller --list and reg query exited with {done.stdout}: {done.stderr.decode(errors='replace')}"
+        programs = dict(line.split("|||") for line in (seen / "programs").read_text(errors="replace").splitlines())
+        value, = re.findall(r"^ +PATH +REG_\w+ +(.*?)\r?$", (seen / "path").read_text(errors="replace"), re.MULTILINE)
+        answers = {words: (seen / f"answer-{n}").read_bytes() for n, (words, _) in enumerate(ANSWERS)}
+        return State(status, files, programs, value.split(";"), answers)
 
 
 @pytest.fixture(scope="module")
@@ -229,14 +261,13 @@ def wine():
     shutil.rmtree(folder, ignore_errors=True)
     machine = Wine(folder)
     machine.start()
-    yield machine
-    machine.stop()
+    return machine
 
 
 @pytest.fixture(scope="module")
 def machine_path(wine):
     """The machine's PATH before any install."""
-    return wine.path()
+    return wine.state(None).path
 
 
 @pytest.fixture(scope="module")
