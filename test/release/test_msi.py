@@ -170,17 +170,15 @@ class State:
 
 class Wine:
     """A Wine prefix of its own, in an environment of its own as test/runners/wine-run gives it, where one Wine
-    program runs at a time, with a wineserver that has ended before the next program starts.
+    program runs at a time, and its wineserver has ended before anything else starts.
 
-    A wineserver holds the registry in memory, and writes it to the prefix only every half minute and as it
-    ends; and each Wine program, as it starts, looks for its prefix's server in a folder that Debian's Wine
-    chooses anew each time: /run/user/UID/wine while /run/user/UID exists (a login makes it, the last logout
-    takes it away), else one under TMPDIR. A program that starts after that folder came or went starts a second
-    server on the prefix, which reads the registry as the prefix holds it: without what the first server holds
-    in memory. Each program's server, wherever its socket is, has therefore ended, and written the registry,
-    before anything reads what that program did. Nor does a Wine program's exit status say how it ended: the
-    server kills one whose process is still there a second after its end, as on a loaded machine; the exit
-    codes are cmd's to print."""
+    A wineserver holds the registry in memory, and writes it to the prefix every half minute and as it ends.
+    Debian's Wine looks for the prefix's server anew as each program starts: in /run/user/UID/wine while
+    /run/user/UID exists (a login makes it, the last logout takes it away), else under TMPDIR. A program that
+    starts after that folder came or went starts a second server, which reads the registry from the prefix,
+    without what the first one holds. Nor does a Wine program's exit status say how it ended: its server kills
+    one whose process is still there a second after the program's end, as on a loaded machine; the exit codes
+    are the ones cmd prints."""
 
     def __init__(self, folder):
         self.folder = folder
