@@ -199,17 +199,19 @@ class Manager:
         if self.name == "dnf":
             shutil.copy(path, self.root / "etc/yum.repos.d")
         else:
-            run(*self.command("addrepo", path.as_uri()), env=self.env, text=True).stdout
+            run(*self.command("addrepo", f"file://{path}"), env=self.env, text=True).stdout
 
     def add(self, alias, folder):
         """Adds the repository in FOLDER, checked with the release's key alone."""
-        url = folder.as_uri()
+        # dnf reads a file: URL with a space as %20; zypper's command line takes the path as written, and %20 as
+        # three characters.
         if self.name == "dnf":
-            self.options += [f"--repofrompath={alias},{url}", f"--setopt={alias}.gpgcheck=1",
+            self.options += [f"--repofrompath={alias},{folder.as_uri()}", f"--setopt={alias}.gpgcheck=1",
                              f"--setopt={alias}.repo_gpgcheck=1",
                              f"--setopt={alias}.gpgkey={self.release_key.as_uri()}"]
         else:
-            run(*self.command("addrepo", "--gpgcheck-strict", url, alias), env=self.env, text=True).stdout
+            run(*self.command("addrepo", "--gpgcheck-strict", f"file://{folder}", alias), env=self.env,
+                text=True).stdout
 
     @property
     def env(self):
