@@ -18,9 +18,10 @@ import fnmatch
 import re
 
 from . import debian
+from . import tools
 
 
-class NoticeError(Exception):
+class NoticeError(tools.Failure):
     pass
 
 

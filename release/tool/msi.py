@@ -14,7 +14,6 @@ from the same files give the same bytes."""
 import hashlib
 import os
 import pathlib
-import shutil
 import tempfile
 import time
 import uuid
@@ -47,7 +46,7 @@ ENVIRONMENT = [
 ]
 
 
-class MsiError(Exception):
+class MsiError(tools.Failure):
     pass
 
 
@@ -85,14 +84,12 @@ def files_of_zip(path):
 
 def _run(command, clock=(), cwd=None):
     """Runs a tool, under the clock given (faketime's words), in UTC."""
-    tools.run([*clock, *command], MsiError, text=True, env={**os.environ, "TZ": "UTC"}, cwd=cwd)
+    tools.run(command, MsiError, text=True, under=clock, env={**os.environ, "TZ": "UTC"}, cwd=cwd)
 
 
 def msi(version, files, epoch):
     """The MSI's bytes, of the files (name below the zip's folder -> bytes) that the WiX source names."""
-    missing = [tool for tool in ("wixl", "msibuild", "faketime") if shutil.which(tool) is None]
-    if missing:
-        raise MsiError(f"{', '.join(missing)} missing: apt-get install wixl msitools faketime")
+    tools.require(["wixl", "msibuild", "faketime"], MsiError)
     # Both tools read the clock for the summary's times; each runs frozen at the release's, in UTC.
     clock = ["faketime", "-f", time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(epoch))]
     with tempfile.TemporaryDirectory() as work:

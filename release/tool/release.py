@@ -14,7 +14,6 @@ import os
 import pathlib
 import re
 import shutil
-import subprocess
 import tempfile
 
 from . import archives
@@ -28,13 +27,18 @@ from . import project
 from . import rpm
 from . import sbom
 from . import targets
+from . import tools
 from . import wheel
 
 SBOM_NAME = "az-{version}.cdx.json"
 
 
-class ReleaseError(Exception):
+class ReleaseError(tools.Failure):
     pass
+
+
+def _run(command, **options):
+    return tools.run(command, ReleaseError, **options)
 
 
 @dataclasses.dataclass
@@ -127,7 +131,7 @@ def _control(text, fields):
 def repack_deb(package, destination, epoch, build, architecture):
     with tempfile.TemporaryDirectory() as work:
         root = pathlib.Path(work, "root")
-        subprocess.run(["dpkg-deb", "-R", str(package), str(root)], check=True)
+        _run(["dpkg-deb", "-R", package, root])
         # CPack packed az's own copyright file; the .deb's names what is linked into az too, and md5sums its sum.
         copyright_name = "usr/share/doc/az/copyright"
         copyright_data = notices.debian_copyright(build.linked).encode("utf-8")
@@ -148,8 +152,8 @@ def repack_deb(package, destination, epoch, build, architecture):
             for name in folders + files:
                 os.utime(os.path.join(folder, name), (epoch, epoch), follow_symlinks=False)
         os.utime(root, (epoch, epoch))
-        subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), str(destination)], check=True,
-                       stdout=subprocess.DEVNULL, env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
+        _run(["dpkg-deb", "--root-owner-group", "--build", root, destination],
+             env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
 
 
 def deb_names(package, architectures):
@@ -187,9 +191,7 @@ def program_in(artefact):
     """The az program that the artefact holds, or None."""
     name = artefact.name
     if name.endswith(".deb"):
-        tar_bytes = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(artefact)], check=True,
-                                   capture_output=True).stdout
-        entries = archives.read_tar(tar_bytes)
+        entries = archives.read_tar(_run(["dpkg-deb", "--fsys-tarfile", artefact]))
     elif name.endswith(".rpm"):
         entries = rpm.entries(artefact)
     elif name.endswith((".tar.gz", ".tgz")):
@@ -220,8 +222,7 @@ def make(dist, build_folders, revision):
     version = project.version()
     builds = [load_build(folder) for folder in build_folders]
     epoch = epoch_of(builds[0].folder)
-    if shutil.which("dpkg-deb") is None:
-        raise ReleaseError("dpkg-deb is missing: apt-get install dpkg")
+    tools.require(["dpkg-deb", "rpmbuild", "dpkg-parsechangelog"], ReleaseError)
     if dist.exists():
         shutil.rmtree(dist)
     dist.mkdir(parents=True)

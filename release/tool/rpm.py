@@ -24,7 +24,6 @@ import os
 import pathlib
 import re
 import shutil
-import subprocess
 import tempfile
 import textwrap
 import time
@@ -35,7 +34,7 @@ from . import targets
 from . import tools
 
 
-class RpmError(Exception):
+class RpmError(tools.Failure):
     pass
 
 
@@ -129,8 +128,7 @@ def package(archive, target, version, epoch, folder, summary, description):
     given, in FOLDER, with the summary and description of its .deb (whose
     paragraphs a line of a full stop parts); returns its path."""
     rpm_arch = arch(target)
-    if shutil.which("rpmbuild") is None:
-        raise RpmError("rpmbuild is missing: apt-get install rpm")
+    tools.require(["rpmbuild"], RpmError)
     entries = archives.read_tar_gz(archive)
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
@@ -164,9 +162,7 @@ def package(archive, target, version, epoch, folder, summary, description):
 
 def entries(path):
     """(name, mode, bytes or None) of every folder and file of an RPM's payload, in name order."""
-    with open(path, "rb") as package:
-        tar = subprocess.run(["rpm2archive", "-n", "-"], stdin=package, capture_output=True, check=True).stdout
-    return archives.read_tar(tar)
+    return archives.read_tar(tools.run(["rpm2archive", "-n", "-"], RpmError, input=pathlib.Path(path).read_bytes()))
 
 
 def sign(paths, key):

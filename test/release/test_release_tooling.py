@@ -32,8 +32,10 @@ from release.tool import npm
 from release.tool import oci
 from release.tool import project
 from release.tool import release
+from release.tool import rpm
 from release.tool import sbom
 from release.tool import targets
+from release.tool import tools
 from release.tool import wheel
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -274,8 +276,8 @@ def run_tool(*arguments, env=None):
 
 class WithoutDpkgQuery(unittest.TestCase):
     def test_no_package_database_stops_the_notices(self):
-        with mock.patch("shutil.which", return_value=None), \
-                self.assertRaisesRegex(debian.DebianError, "dpkg-query is missing"):
+        with mock.patch.dict(os.environ, {"PATH": ""}), \
+                self.assertRaisesRegex(debian.DebianError, "dpkg-query is missing: apt-get install dpkg"):
             debian.packages_of(["/usr/lib/x86_64-linux-musl/crt1.o"])
 
     def test_the_notices_stop_with_a_message_and_write_nothing(self):
@@ -289,6 +291,121 @@ class WithoutDpkgQuery(unittest.TestCase):
             result = run_tool("notices", str(FIXTURES / "ld64.map"), output, env={"PATH": ""})
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertIn("No code of others", pathlib.Path(output, "NOTICES").read_text())
+
+
+def small_builds(folder):
+    """A Linux and a Windows build as the release reads them, each of a few bytes and linking nothing of others:
+    its CPack settings, its map and its packages."""
+    version, epoch = project.version(), 1767225600
+    builds = []
+    for system, target, packages in (("Linux", "linux-x86_64", ("deb", "tar.gz")),
+                                     ("windows", "windows-x86_64", ("zip",))):
+        build = pathlib.Path(folder, f"package-{target}")
+        (build / "modules/az").mkdir(parents=True)
+        shutil.copy(FIXTURES / "ld64.map", build / "modules/az/az.map")
+        (build / "CPackConfig.cmake").write_text(
+            f'set(CPACK_SYSTEM_NAME "{system}-x86_64")\nset(CPACK_SOURCE_DATE_EPOCH "{epoch}")\n'
+            'set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "a stand-in")\nset(CPACK_DEBIAN_PACKAGE_DESCRIPTION "az.")\n')
+        top = f"az-{version}-{system}-x86_64"
+        if "tar.gz" in packages:
+            archives.write_tar_gz(build / f"{top}.tar.gz", [
+                (top, 0o755, None), (f"{top}/bin", 0o755, None), (f"{top}/bin/az", 0o755, b"az"),
+                (f"{top}/share/doc/az/LICENSE", 0o644, b"license")], epoch)
+        if "zip" in packages:
+            archives.write_zip(build / f"{top}.zip", [
+                (f"{top}/LICENSE", 0o644, b"license"), (f"{top}/README.md", 0o644, b"readme"),
+                (f"{top}/bin/az.exe", 0o755, b"MZ")], epoch)
+        if "deb" in packages:
+            root = pathlib.Path(folder, "deb")
+            (root / "DEBIAN").mkdir(parents=True)
+            (root / "usr/share/doc/az").mkdir(parents=True)
+            (root / "usr/share/doc/az/copyright").write_bytes(b"copyright\n")
+            (root / "DEBIAN/control").write_text(f"Package: az\nVersion: {version}\nArchitecture: amd64\n"
+                                                 "Maintainer: The az developers <az@example.com>\n"
+                                                 "Description: az\n az.\n")
+            (root / "DEBIAN/md5sums").write_text(
+                f"{hashlib.md5(b'copyright' + bytes([10])).hexdigest()}  usr/share/doc/az/copyright\n")
+            subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), str(build)], check=True,
+                           stdout=subprocess.DEVNULL)
+        builds.append(build)
+    return builds
+
+
+@unittest.skipUnless(all(shutil.which(program) for program in ("dpkg-deb", "rpmbuild", "wixl")),
+                     "the tools that the release runs are not here")
+class FailingPrograms(unittest.TestCase):
+    """Each program that a command of the release tooling runs, made to fail
+    or missing: the command stops with one line that names it, exit status 1."""
+    # The command and the program that it runs; the programs that the
+    # command runs before it, where they would need a signing key, succeed.
+    CASES = [
+        ("notices", "dpkg-query", ()),
+        ("release", "dpkg-deb", ()),
+        ("release", "dpkg-parsechangelog", ()),
+        ("release", "rpmbuild", ()),
+        ("release", "faketime", ()),
+        ("release", "wixl", ()),
+        ("release", "msibuild", ()),
+        ("apt-repository", "dpkg-deb", ()),
+        ("apt-repository", "apt-ftparchive", ()),
+        ("apt-repository", "gpg", ()),
+        ("rpm-repository", "rpmsign", ()),
+        ("rpm-repository", "rpm", ("rpmsign",)),
+        ("rpm-repository", "createrepo_c", ("rpmsign",)),
+    ]
+    MISSING = [("notices", "dpkg-query"), ("release", "dpkg-deb"), ("release", "dpkg-parsechangelog"),
+               ("release", "rpmbuild"), ("apt-repository", "apt-ftparchive")]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = pathlib.Path(tempfile.mkdtemp())
+        cls.builds = small_builds(cls.work)
+        cls.rpms = cls.work / "rpms"
+        cls.rpms.mkdir()
+        rpm.package(cls.builds[0] / f"az-{project.version()}-Linux-x86_64.tar.gz", "linux-x86_64",
+                    project.version(), 1767225600, cls.rpms, "a stand-in", "az.")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def arguments(self, command):
+        dist = self.work / "dist"
+        return {"notices": ["notices", FIXTURES / "gnu-ld.map", dist],
+                "release": ["release", dist, *self.builds],
+                "apt-repository": ["apt-repository", dist, next(self.builds[0].glob("*.deb")), "--key", "K",
+                                   "--epoch", "1767225600"],
+                "rpm-repository": ["rpm-repository", self.rpms, "K", "file:///nowhere"]}[command]
+
+    def assert_one_line(self, result, message):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertNotIn("Traceback", result.stderr)
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        self.assertRegex(result.stderr, message)
+
+    def test_a_program_that_fails_stops_the_command_with_one_line_naming_it_and_what_it_printed(self):
+        for command, program, succeeding in self.CASES:
+            with self.subTest(f"{command} {program}"), tempfile.TemporaryDirectory() as bin:
+                for name, status in [(program, 1), *((name, 0) for name in succeeding)]:
+                    path = pathlib.Path(bin, name)
+                    path.write_text(f"#!/bin/sh\necho 'planted {name} failure' >&2\nexit {status}\n")
+                    path.chmod(0o755)
+                result = run_tool(*map(str, self.arguments(command)),
+                                  env={**os.environ, "PATH": f"{bin}:{os.environ['PATH']}",
+                                       "PYTHONDONTWRITEBYTECODE": "1"})
+                self.assert_one_line(result, rf"^az: .*\b{re.escape(program)}\b.* exited with 1: "
+                                             rf"planted {re.escape(program)} failure\n$")
+
+    def test_a_missing_program_stops_the_command_naming_it_and_its_package(self):
+        for command, program in self.MISSING:
+            with self.subTest(f"{command} {program}"), tempfile.TemporaryDirectory() as bin:
+                for folder in os.environ["PATH"].split(os.pathsep):
+                    for path in pathlib.Path(folder).glob("*") if os.path.isdir(folder) else ():
+                        if path.name != program and not pathlib.Path(bin, path.name).exists():
+                            os.symlink(path, pathlib.Path(bin, path.name))
+                result = run_tool(*map(str, self.arguments(command)), env={"PATH": bin})
+                self.assert_one_line(result, rf"^az: .*: {re.escape(program)} is missing: "
+                                             rf"apt-get install {re.escape(tools.PACKAGES[program])}\n$")
 
 
 def has_line(pattern, text):
