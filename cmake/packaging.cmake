@@ -10,6 +10,10 @@
 # builds of one commit give the same bytes: every time inside is
 # SOURCE_DATE_EPOCH, by default the last commit's date.
 
+foreach(fact name authors contact)
+  string(JSON az_${fact} GET "${AZ_PROJECT}" ${fact})
+endforeach()
+
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -43,7 +47,7 @@ elseif(APPLE)
 else()
   set(CPACK_GENERATOR TGZ DEB)
   set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The az developers <az@example.com>")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${az_authors} <${az_contact}>")
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -62,21 +66,21 @@ else()
     set(CPACK_GENERATOR TGZ)
     message(STATUS "No .deb: the table of targets has no Debian architecture for Linux on ${CMAKE_SYSTEM_PROCESSOR}")
   endif()
-  # CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before it as the synopsis.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[az answers the three queries that tools under test put to the cloud
-command-line tool (the installed version, the signed-in account and an
-access token) with fixed JSON documents, instantly and offline. Everything
-else is answered with silence and exit status 0. It reads nothing but its
-command line and keeps no state.
-.
-It is meant for test machines and build pipelines: put it first on the PATH
-of a test run.]])
+  # CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before it as the synopsis; its lines are project.json's.
+  string(JSON lines LENGTH "${AZ_PROJECT}" description)
+  math(EXPR last "${lines} - 1")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+  foreach(index RANGE ${last})
+    string(JSON line GET "${AZ_PROJECT}" description ${index})
+    string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION "${line}\n")
+  endforeach()
+  string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 endif()
 
-set(CPACK_PACKAGE_NAME az)
-set(CPACK_PACKAGE_VENDOR "The az developers")
-set(CPACK_PACKAGE_CONTACT "az@example.com")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline stand-in for the cloud command-line tool in tests")
+set(CPACK_PACKAGE_NAME ${az_name})
+set(CPACK_PACKAGE_VENDOR "${az_authors}")
+set(CPACK_PACKAGE_CONTACT "${az_contact}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${az_summary}")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # The macOS az is stripped as it is linked: stripping it after would break its code signature.

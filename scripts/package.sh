@@ -55,9 +55,8 @@ if [ -n "${AZ_SIGNING_KEY:-}" ]; then
     --output dist/SHA256SUMS.asc dist/SHA256SUMS
   gpg --batch --yes --quiet --armor --export --output dist/release-key.asc "$AZ_SIGNING_KEY"
   echo "dist/SHA256SUMS.asc: signed by $AZ_SIGNING_KEY, whose public key is dist/release-key.asc"
-  epoch=$(python3 -c 'import sys; from release.tool import release; print(release.epoch_of(sys.argv[1]))' \
-    "${builds[0]}")
-  python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
+  python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" \
+    --epoch "$(python3 -m release.tool epoch "${builds[0]}")" \
     ${AZ_APT_PREVIOUS:+--previous "$AZ_APT_PREVIOUS"}
   python3 -m release.tool rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" >/dev/null
   echo "dist/rpm: the RPM repository, signed by $AZ_SIGNING_KEY, for $AZ_RELEASE_URL/rpm/az.repo"

@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 """The release tooling's one entry point.
   version                      prints az's version
+  epoch BUILD                  prints the release's time, as the package
+                               build was given it (seconds since 1970)
   targets FIELD...             prints the table of targets, a line a row:
                                its FIELDs (name, toolchain, presets,
                                packages, ...), lists joined by commas and
@@ -54,6 +56,9 @@ def parser():
     commands = result.add_subparsers(dest="command", required=True)
     commands.add_parser("version").set_defaults(run=lambda arguments: print(project.version()),
                                                 failure="the version cannot be read")
+    command = commands.add_parser("epoch")
+    command.add_argument("build", type=pathlib.Path)
+    command.set_defaults(run=lambda a: print(release.epoch_of(a.build)), failure="the release's time cannot be read")
     command = commands.add_parser("targets")
     command.add_argument("fields", nargs="+", choices=["name", "system", "processor", "toolchain", "presets",
                                                         "packages", "emulator", "program_name", "cpack_system"])

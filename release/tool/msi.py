@@ -101,10 +101,12 @@ def msi(version, files, epoch):
             os.utime(path, (epoch, epoch))
         package = pathlib.Path(work, "az.msi")
         # wixl takes each file's Source below its working folder, and no absolute one.
-        _run(["wixl", "--arch", "x64", "-D", f"Version={version}", "-D", f"ProductCode={product_code(version)}",
-              "-D", f"Files={root.name}", "-o", str(package), str(SOURCE)], clock, cwd=work)
+        facts = {"Name": project.NAME, "Manufacturer": project.AUTHORS, "Summary": project.TITLE, "Version": version,
+                 "ProductCode": product_code(version), "Files": root.name}
+        _run(["wixl", "--arch", "x64", *(word for fact in facts.items() for word in ("-D", "=".join(fact))),
+              "-o", str(package), str(SOURCE)], clock, cwd=work)
         _run(["msibuild", str(package), *(word for query in ENVIRONMENT for word in ("-q", query)),
-              "-s", f"az {version}", project.AUTHORS, TEMPLATE, "{" + package_code(version, files) + "}"],
+              "-s", f"{project.NAME} {version}", project.AUTHORS, TEMPLATE, "{" + package_code(version, files) + "}"],
              clock)
         return package.read_bytes()
 

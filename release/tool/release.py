@@ -233,9 +233,7 @@ def make(dist, build_folders, revision):
             made += repack(package, dist, epoch, build)
         if targets.BY_NAME[build.target].linux:
             archive, = (path for path in made if path.name.endswith(".tar.gz"))
-            made.append(rpm.package(archive, build.target, version, epoch, dist,
-                                    _cpack_setting(build.folder, "CPACK_PACKAGE_DESCRIPTION_SUMMARY", '[^"]+'),
-                                    _cpack_setting(build.folder, "CPACK_DEBIAN_PACKAGE_DESCRIPTION", '[^"]+')))
+            made.append(rpm.package(archive, build.target, version, epoch, dist))
         if not made:
             raise ReleaseError(f"no package was made for {build.target}")
         programs.append(sbom.Program(build.target, program_of(made), build.linked, [p.name for p in made]))

@@ -92,7 +92,7 @@ def changelog():
     return "\n\n".join(entries)
 
 
-def _build_recipe(version, summary, description, files, folders, stage):
+def _build_recipe(version, files, folders, stage):
     """What rpmbuild reads: the package's fields, its files and its changelog."""
     kinds = {name: "%license " if name.endswith(("/LICENSE", "/NOTICES")) else
              "%doc " if name.startswith("/usr/share/doc/") else "" for name in files}
@@ -102,14 +102,14 @@ def _build_recipe(version, summary, description, files, folders, stage):
 Name: {project.NAME}
 Version: {version}
 Release: {RELEASE}
-Summary: {summary[:1].upper() + summary[1:]}
+Summary: {project.TITLE}
 License: {project.LICENSE}
 Group: Development/Tools/Other
 Packager: {project.AUTHORS} <{project.CONTACT}>
 Conflicts: /usr/bin/az
 
 %description
-{newline.join("" if line == "." else line for line in description.split(newline))}
+{newline.join("" if line == "." else line for line in project.LONG_DESCRIPTION.split(newline))}
 
 %install
 cp -a {stage}/. %{{buildroot}}/
@@ -123,10 +123,10 @@ cp -a {stage}/. %{{buildroot}}/
 """
 
 
-def package(archive, target, version, epoch, folder, summary, description):
+def package(archive, target, version, epoch, folder):
     """Makes the RPM of the Linux build whose release archive (.tar.gz) is
-    given, in FOLDER, with the summary and description of its .deb (whose
-    paragraphs a line of a full stop parts); returns its path."""
+    given, in FOLDER, with the summary and description of its .deb; returns
+    its path."""
     rpm_arch = arch(target)
     tools.require(["rpmbuild"], RpmError)
     entries = archives.read_tar_gz(archive)
@@ -152,7 +152,7 @@ def package(archive, target, version, epoch, folder, summary, description):
         for path in [stage, *stage.rglob("*")]:
             os.utime(path, (epoch, epoch))
         recipe = work / "az.rpmbuild"
-        recipe.write_text(_build_recipe(version, summary, description, files, folders, stage), encoding="utf-8")
+        recipe.write_text(_build_recipe(version, files, folders, stage), encoding="utf-8")
         defines = {**_FIXED, "_topdir": work / "top", "_rpmdir": folder}
         _run(["rpmbuild", "-bb", "--quiet", "--target", rpm_arch,
               *(word for name, value in defines.items() for word in ("--define", f"{name} {value}")), recipe],

@@ -304,8 +304,7 @@ def small_builds(folder):
         (build / "modules/az").mkdir(parents=True)
         shutil.copy(FIXTURES / "ld64.map", build / "modules/az/az.map")
         (build / "CPackConfig.cmake").write_text(
-            f'set(CPACK_SYSTEM_NAME "{system}-x86_64")\nset(CPACK_SOURCE_DATE_EPOCH "{epoch}")\n'
-            'set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "a stand-in")\nset(CPACK_DEBIAN_PACKAGE_DESCRIPTION "az.")\n')
+            f'set(CPACK_SYSTEM_NAME "{system}-x86_64")\nset(CPACK_SOURCE_DATE_EPOCH "{epoch}")\n')
         top = f"az-{version}-{system}-x86_64"
         if "tar.gz" in packages:
             archives.write_tar_gz(build / f"{top}.tar.gz", [
@@ -363,7 +362,7 @@ class FailingPrograms(unittest.TestCase):
         cls.rpms = cls.work / "rpms"
         cls.rpms.mkdir()
         rpm.package(cls.builds[0] / f"az-{project.version()}-Linux-x86_64.tar.gz", "linux-x86_64",
-                    project.version(), 1767225600, cls.rpms, "a stand-in", "az.")
+                    project.version(), 1767225600, cls.rpms)
 
     @classmethod
     def tearDownClass(cls):

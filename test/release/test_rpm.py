@@ -147,15 +147,14 @@ def test_rpm_is_for_the_cpu_of_its_az_and_needs_nothing(package, tmp_path):
 
 def test_rpm_made_again_elsewhere_and_later_is_the_same(dist, version, tmp_path):
     """rpmbuild, under faketime a year on and in another folder, makes the release's RPM again, byte for byte,
-    from its archive and its own words."""
+    from its archive."""
     made = dist / rpm.file_name(version, "x86_64")
     again = tmp_path / "elsewhere"
     again.mkdir()
     script = ("import sys; from release.tool import rpm; "
-              "rpm.package(*sys.argv[1:3], sys.argv[3], int(sys.argv[4]), *sys.argv[5:])")
+              "rpm.package(*sys.argv[1:4], int(sys.argv[4]), sys.argv[5])")
     run("faketime", "-f", "+365d", "/usr/bin/python3", "-c", script, dist / f"az-{version}-Linux-x86_64.tar.gz",
-        "linux-x86_64", version, query(made, "BUILDTIME"), again, query(made, "SUMMARY"),
-        query(made, "DESCRIPTION"), cwd=ROOT, env={**os.environ, "PYTHONPATH": str(ROOT)})
+        "linux-x86_64", version, query(made, "BUILDTIME"), again, cwd=ROOT, env={**os.environ, "PYTHONPATH": str(ROOT)})
     assert (again / made.name).read_bytes() == made.read_bytes()
 
 
@@ -253,7 +252,7 @@ def next_repository(dist, version, signing_keyring, fingerprint, tmp_path_factor
     made = dist / rpm.file_name(version, "x86_64")
     epoch = int(query(made, "BUILDTIME"))
     packages = [rpm.package(dist / f"az-{version}-Linux-{target.processor}.tar.gz", target.name, NEXT_VERSION, epoch,
-                            folder, query(made, "SUMMARY"), query(made, "DESCRIPTION")) for target in ARCHES.values()]
+                            folder) for target in ARCHES.values()]
     with signing_with(signing_keyring):
         rpm.sign(packages, fingerprint)
         rpm.index(folder, fingerprint, epoch)
