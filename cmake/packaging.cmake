@@ -5,10 +5,12 @@
 # az(1) through the alternatives, with README, the copyright file, the
 # changelog and the lintian overrides; on macOS a .tar.gz as on Linux; on
 # Windows a .zip holding bin/az.exe, README and LICENSE. The release
-# (release/tool) makes them again with the notices of what az links:
-# NOTICES beside LICENSE, and the .deb's copyright file with them. Two
-# builds of one commit give the same bytes: every time inside is
-# SOURCE_DATE_EPOCH, by default the last commit's date.
+# (release/tool, by scripts/package.sh) takes CPack's .deb, which it makes
+# again with the .deb's copyright file of the notices of what az links,
+# and makes every other package itself of the plain install (cmake
+# --install), with NOTICES beside LICENSE. Two builds of one commit give
+# the same bytes: every time inside is SOURCE_DATE_EPOCH, by default the
+# last commit's date.
 
 foreach(fact name authors contact)
   string(JSON az_${fact} GET "${AZ_PROJECT}" ${fact})

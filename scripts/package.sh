@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# Makes a release: builds every package of every target of the table of
-# targets (targets.json) with a plain Release build (the Linux ones required
-# to link musl), then the release tooling
-# (release/tool) makes dist/ of them: the notices of each target's az, from
-# its linker's map; the packages made again from their files with those
-# notices (NOTICES beside LICENSE, the .deb's copyright file), an RPM of
-# each Linux build, a Python
-# wheel and an npm package of each target's az and the npm package
-# az-stand-in that names those, the Windows MSI, the bill of materials, the
-# container image of the Linux builds and SHA256SUMS. Two runs on one
+# Makes a release: builds every target of the table of targets
+# (targets.json) with a plain Release build (the Linux ones required to
+# link musl), installs each once into its stage/ and packs each Linux one as
+# a .deb with CPack, then the release tooling (release/tool) makes dist/ of
+# them: the notices of each target's az, from its linker's map; of each
+# stage, with NOTICES beside LICENSE, its .tar.gz or .zip, an RPM of each
+# Linux build, a Python wheel and an npm package of each target's az and
+# the npm package az-stand-in that names those, the Windows MSI; the .debs
+# made again from their files with the copyright file of those notices; the
+# bill of materials, the container image of the Linux builds and SHA256SUMS. Two runs on one
 # commit, in any folders, give the same bytes (the times inside are the last
 # commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
 # SHA256SUMS too (dist/SHA256SUMS.asc) and exports that key's public half
@@ -37,8 +37,13 @@ while read -r target toolchain system; do
   options=()
   [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
   [ "$system" != Linux ] || options+=(-DAZ_REQUIRE_MUSL=ON)
+  # Stripped as CPack strips the .deb's az; the macOS az is stripped as it is linked, and stripping it after would
+  # break its code signature.
+  strip=(--strip)
+  [ "$system" != Darwin ] || strip=()
   (cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" && cmake --build "$build" &&
-    cd "$build" && cpack) >"$build/package.log" 2>&1 &
+    cmake --install "$build" --prefix "$build/stage" "${strip[@]}" &&
+    if [ "$system" = Linux ]; then cd "$build" && cpack -G DEB; fi) >"$build/package.log" 2>&1 &
   builds+=("$build") pids+=($!)
 done < <(python3 -m release.tool targets name toolchain system)
 for i in "${!pids[@]}"; do

@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """The Windows installer of az: an MSI built by msitools' wixl from
-release/windows/az.wxs and the files of the release's Windows zip, which
+release/windows/az.wxs and the staged files of the Windows build (those of
+the release's Windows zip), which
 installs az.exe in [ProgramFiles64Folder]az\\bin, puts that folder on the
 machine's PATH, replaces an earlier version and refuses a later one.
 
@@ -118,12 +119,13 @@ def program_in(path):
         return pathlib.Path(work, PROGRAM).read_bytes()
 
 
-def add_to_release(dist, version, epoch, programs):
-    """Writes the MSI of the Windows build's zip in dist/, and names it among the artefacts that hold that az."""
+def add_to_release(dist, version, epoch, programs, files):
+    """Writes the MSI of the Windows build's staged files (name below the
+    stage -> bytes, None without that build) in dist/, and names it among
+    the artefacts that hold that az."""
     program = next((p for p in programs if p.target == TARGET), None)
-    zips = [name for name in program.artefacts if name.endswith(".zip")] if program else []
-    if len(zips) != 1:
-        raise MsiError(f"the MSI is made of the {TARGET} build's zip, and the release has {len(zips)}")
+    if program is None or files is None:
+        raise MsiError(f"the MSI is made of the {TARGET} build, which the release is not given")
     name = file_name(version)
-    (pathlib.Path(dist) / name).write_bytes(msi(version, files_of_zip(pathlib.Path(dist) / zips[0]), epoch))
+    (pathlib.Path(dist) / name).write_bytes(msi(version, files, epoch))
     program.artefacts.append(name)

@@ -1,13 +1,14 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """Makes the release in dist/ from the package builds (one folder a target,
-each built and packed by CPack): the notices of each build, made once from
-its linker's map; every package made again from its files so that its bytes
-follow from them alone, with NOTICES beside LICENSE, and the .deb with the
-copyright file that names what az links and the source packages of those in
-Static-Built-Using; an RPM of each Linux build; the wheels and npm packages;
-the Windows MSI; the bill of materials; the container image of the Linux
-builds; SHA256SUMS."""
+each built and installed once into its stage/, and the Linux ones packed
+as a .deb by CPack): the notices of each build, made once from its linker's
+map; the .tar.gz or .zip, the RPM, the wheels, the npm package, the MSI and
+the image layer each made of the staged files, with NOTICES beside LICENSE;
+the .deb made again from its files so that its bytes follow from them
+alone, with the copyright file that names what az links and the source
+packages of those in Static-Built-Using; the bill of materials; the
+container image of the Linux builds; SHA256SUMS."""
 import dataclasses
 import hashlib
 import os
@@ -49,8 +50,13 @@ class Build:
     notices: bytes            # NOTICES
 
     @property
-    def packages(self):
-        return sorted(p for pattern in ("*.deb", "*.tar.gz", "*.zip") for p in self.folder.glob(pattern))
+    def stage(self):
+        """Where the build is installed (cmake --install BUILD --prefix BUILD/stage)."""
+        return self.folder / "stage"
+
+    @property
+    def debs(self):
+        return sorted(self.folder.glob("*.deb"))
 
 
 def _cpack_setting(folder, name, pattern):
@@ -79,7 +85,51 @@ def load_build(folder):
         raise ReleaseError(f"{folder} is a build for {target}, which the table of targets ({targets.TABLE.name}) has "
                            "no row for")
     linked = components.resolve(linkmap.linked_objects(link_map))
+    if not (folder / "stage").is_dir():
+        raise ReleaseError(f"{folder} holds no stage/, the build installed (cmake --install {folder} --prefix "
+                           f"{folder}/stage), of which its packages are made")
     return Build(folder, target, linked, notices.notices_text(linked, project.version()).encode("utf-8"))
+
+
+def staged_files(build):
+    """(name below the stage, mode, bytes or None) of every folder and file
+    that the build installed, with NOTICES beside LICENSE, in name order;
+    the modes are a folder's or a program's 0755 and a file's 0644, as
+    the packages hold them whatever the umask of the install."""
+    entries = []
+    for path in build.stage.rglob("*"):
+        name = path.relative_to(build.stage).as_posix()
+        if path.is_symlink() or not (path.is_dir() or path.is_file()):
+            raise ReleaseError(f"{path} is neither a file nor a folder, which the packages hold alone")
+        if path.is_dir():
+            entries.append((name, 0o755, None))
+        else:
+            entries.append((name, 0o755 if path.stat().st_mode & 0o111 else 0o644, path.read_bytes()))
+    return with_notices(entries, build.notices)
+
+
+def archive(build, files, dist, epoch, version):
+    """The build's .zip (Windows) or .tar.gz of its staged files, below one
+    folder of the archive's name; returns its path."""
+    target = targets.BY_NAME[build.target]
+    top = f"{project.NAME}-{version}-{target.cpack_system}"
+    named = [(f"{top}/{name}", mode, data) for name, mode, data in files]
+    if target.system == "Windows":
+        path = dist / f"{top}.zip"
+        archives.write_zip(path, [entry for entry in named if entry[2] is not None], epoch)
+    else:
+        path = dist / f"{top}.tar.gz"
+        archives.write_tar_gz(path, named, epoch)
+    return path
+
+
+def staged_program(build, files):
+    """The az program that the build installed."""
+    name = f"bin/{targets.BY_NAME[build.target].program_name}"
+    found = [data for entry, mode, data in files if entry == name]
+    if not found:
+        raise ReleaseError(f"{build.stage} holds no {name}")
+    return found[0]
 
 
 def with_notices(entries, notices_text):
@@ -165,56 +215,13 @@ def deb_names(package, architectures):
     return [(f"{stem}_{architecture}.deb", architecture) for architecture in architectures]
 
 
-def repack(package, dist, epoch, build):
-    """The packages made of one of the build's packages, each in dist."""
-    if package.name.endswith(".deb"):
-        made = []
-        for name, architecture in deb_names(package, targets.BY_NAME[build.target].debian):
-            repack_deb(package, dist / name, epoch, build, architecture)
-            made.append(dist / name)
-        return made
-    destination = dist / package.name
-    if package.name.endswith(".tar.gz"):
-        archives.write_tar_gz(destination, with_notices(archives.read_tar_gz(package), build.notices), epoch)
-    elif package.name.endswith(".zip"):
-        archives.write_zip(destination, with_notices(archives.read_zip(package), build.notices), epoch)
-    else:
-        raise ReleaseError(f"{package} is no package the release knows")
-    return [destination]
-
-
-# Where each kind of artefact holds its az.
-_PROGRAM = re.compile(r"(?:[^/]+/bin|[^/]+\.data/scripts|package/bin|\./usr/lib/az/bin|\./usr/bin)/az(?:\.exe)?")
-
-
-def program_in(artefact):
-    """The az program that the artefact holds, or None."""
-    name = artefact.name
-    if name.endswith(".deb"):
-        entries = archives.read_tar(_run(["dpkg-deb", "--fsys-tarfile", artefact]))
-    elif name.endswith(".rpm"):
-        entries = rpm.entries(artefact)
-    elif name.endswith((".tar.gz", ".tgz")):
-        entries = archives.read_tar_gz(artefact)
-    elif name.endswith((".zip", ".whl")):
-        entries = archives.read_zip(artefact)
-    elif name.endswith(".msi"):
-        return msi.program_in(artefact)
-    else:
-        return None
-    found = [data for entry, mode, data in entries if data is not None and _PROGRAM.fullmatch(entry)]
-    if len(found) > 1:
-        raise ReleaseError(f"{artefact} holds {len(found)} programs named az")
-    return found[0] if found else None
-
-
-def program_of(packages):
-    """The az program of a target, as its packages hold it."""
-    for package in packages:
-        data = program_in(package)
-        if data is not None:
-            return data
-    raise ReleaseError(f"none of {[p.name for p in packages]} holds az")
+def debs(package, dist, epoch, build):
+    """The .debs made of the build's .deb, one for each Debian architecture of its target, in dist."""
+    made = []
+    for name, architecture in deb_names(package, targets.BY_NAME[build.target].debian):
+        repack_deb(package, dist / name, epoch, build, architecture)
+        made.append(dist / name)
+    return made
 
 
 def make(dist, build_folders, revision):
@@ -226,17 +233,17 @@ def make(dist, build_folders, revision):
     if dist.exists():
         shutil.rmtree(dist)
     dist.mkdir(parents=True)
-    programs = []
+    programs, windows_files = [], None
     for build in builds:
-        made = []
-        for package in build.packages:
-            made += repack(package, dist, epoch, build)
+        files = staged_files(build)
+        made = [archive(build, files, dist, epoch, version)]
+        for package in build.debs:
+            made += debs(package, dist, epoch, build)
         if targets.BY_NAME[build.target].linux:
-            archive, = (path for path in made if path.name.endswith(".tar.gz"))
-            made.append(rpm.package(archive, build.target, version, epoch, dist))
-        if not made:
-            raise ReleaseError(f"no package was made for {build.target}")
-        programs.append(sbom.Program(build.target, program_of(made), build.linked, [p.name for p in made]))
+            made.append(rpm.package(files, build.target, version, epoch, dist))
+        if build.target == msi.TARGET:
+            windows_files = {name: data for name, mode, data in files if data is not None}
+        programs.append(sbom.Program(build.target, staged_program(build, files), build.linked, [p.name for p in made]))
     license_text = (project.ROOT / "LICENSE").read_bytes()
     for build, program in zip(builds, programs):
         notices_text = build.notices
@@ -248,7 +255,7 @@ def make(dist, build_folders, revision):
                                                           notices_text, epoch))):
             (dist / name).write_bytes(data)
             program.artefacts.append(name)
-    msi.add_to_release(dist, version, epoch, programs)
+    msi.add_to_release(dist, version, epoch, programs, windows_files)
     main_package = npm.tarball_name(npm.NAME, version)
     (dist / main_package).write_bytes(npm.main_package(version, license_text, npm.README.encode(), epoch))
     requires = {main_package: [npm.tarball_name(npm.platform_name(b.target), version) for b in builds]}

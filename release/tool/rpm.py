@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 """az's RPM packages, and their signed repository for dnf and zypper.
 
-A package is the release's .tar.gz of one Linux build installed at /usr:
-the same az, manual page, CMake package, README, LICENSE and NOTICES, byte
-for byte, with the folders that are az's alone (the archive's folders named
-az). It needs nothing but rpm's own features and runs no scriptlet.
+A package is the staged files of one Linux build (those of its release
+.tar.gz) installed at /usr: the same az, manual page, CMake package,
+README, LICENSE and NOTICES, byte for byte, with the folders that are az's
+alone (the stage's folders named az). It needs nothing but rpm's own features and runs no scriptlet.
 /usr/bin/az is a file of the package, so rpm refuses it beside another
 package that holds /usr/bin/az, with its own message, and changes nothing.
 
@@ -123,21 +123,18 @@ cp -a {stage}/. %{{buildroot}}/
 """
 
 
-def package(archive, target, version, epoch, folder):
-    """Makes the RPM of the Linux build whose release archive (.tar.gz) is
-    given, in FOLDER, with the summary and description of its .deb; returns
-    its path."""
+def package(entries, target, version, epoch, folder):
+    """Makes the RPM of the Linux build whose staged files are given (name
+    below the stage, mode, bytes or None for a folder), in FOLDER, with the
+    summary and description of its .deb; returns its path."""
     rpm_arch = arch(target)
     tools.require(["rpmbuild"], RpmError)
-    entries = archives.read_tar_gz(archive)
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
         stage = work / "stage"
         files, folders = [], []
         for name, mode, data in entries:
-            path = "/usr/" + name.split("/", 1)[1] if "/" in name else None
-            if path is None:
-                continue
+            path = "/usr/" + name
             target_path = stage / path.lstrip("/")
             if data is None:
                 target_path.mkdir(parents=True, exist_ok=True)

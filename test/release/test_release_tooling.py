@@ -293,28 +293,34 @@ class WithoutDpkgQuery(unittest.TestCase):
             self.assertIn("No code of others", pathlib.Path(output, "NOTICES").read_text())
 
 
+def write_files(folder, files):
+    """Writes the files (name below FOLDER -> mode, bytes) with their modes."""
+    for name, (mode, data) in files.items():
+        path = pathlib.Path(folder, name)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        path.chmod(mode)
+
+
+# What a small build installs into its stage, by system.
+STAGED = {"Linux": {"bin/az": (0o755, b"az"), "share/doc/az/LICENSE": (0o644, b"license"),
+                    "share/doc/az/README.md": (0o644, b"readme")},
+          "windows": {"LICENSE": (0o644, b"license"), "README.md": (0o644, b"readme"), "bin/az.exe": (0o755, b"MZ")}}
+
+
 def small_builds(folder):
     """A Linux and a Windows build as the release reads them, each of a few bytes and linking nothing of others:
-    its CPack settings, its map and its packages."""
+    its CPack settings, its map, its stage and the Linux one's .deb."""
     version, epoch = project.version(), 1767225600
     builds = []
-    for system, target, packages in (("Linux", "linux-x86_64", ("deb", "tar.gz")),
-                                     ("windows", "windows-x86_64", ("zip",))):
+    for system, target in (("Linux", "linux-x86_64"), ("windows", "windows-x86_64")):
         build = pathlib.Path(folder, f"package-{target}")
         (build / "modules/az").mkdir(parents=True)
         shutil.copy(FIXTURES / "ld64.map", build / "modules/az/az.map")
         (build / "CPackConfig.cmake").write_text(
             f'set(CPACK_SYSTEM_NAME "{system}-x86_64")\nset(CPACK_SOURCE_DATE_EPOCH "{epoch}")\n')
-        top = f"az-{version}-{system}-x86_64"
-        if "tar.gz" in packages:
-            archives.write_tar_gz(build / f"{top}.tar.gz", [
-                (top, 0o755, None), (f"{top}/bin", 0o755, None), (f"{top}/bin/az", 0o755, b"az"),
-                (f"{top}/share/doc/az/LICENSE", 0o644, b"license")], epoch)
-        if "zip" in packages:
-            archives.write_zip(build / f"{top}.zip", [
-                (f"{top}/LICENSE", 0o644, b"license"), (f"{top}/README.md", 0o644, b"readme"),
-                (f"{top}/bin/az.exe", 0o755, b"MZ")], epoch)
-        if "deb" in packages:
+        write_files(build / "stage", STAGED[system])
+        if system == "Linux":
             root = pathlib.Path(folder, "deb")
             (root / "DEBIAN").mkdir(parents=True)
             (root / "usr/share/doc/az").mkdir(parents=True)
@@ -361,8 +367,8 @@ class FailingPrograms(unittest.TestCase):
         cls.builds = small_builds(cls.work)
         cls.rpms = cls.work / "rpms"
         cls.rpms.mkdir()
-        rpm.package(cls.builds[0] / f"az-{project.version()}-Linux-x86_64.tar.gz", "linux-x86_64",
-                    project.version(), 1767225600, cls.rpms)
+        rpm.package(release.staged_files(release.load_build(cls.builds[0])), "linux-x86_64", project.version(),
+                    1767225600, cls.rpms)
 
     @classmethod
     def tearDownClass(cls):
@@ -586,30 +592,33 @@ class Channels(unittest.TestCase):
 
 
 class Packages(unittest.TestCase):
-    """The release puts NOTICES beside LICENSE in each archive that CPack made without it."""
-    BUILD = release.Build(pathlib.Path("build"), "linux-x86_64", [], b"the notices\n")
+    """The release makes each archive of the staged files, with NOTICES beside LICENSE."""
 
     def test_notices_go_beside_license_in_each_kind_of_archive(self):
+        version = project.version()
         cases = [
-            ("az-1.0.0-Linux-x86_64.tar.gz", archives.write_tar_gz, archives.read_tar_gz,
-             [("az-1.0.0-Linux-x86_64", 0o755, None), ("az-1.0.0-Linux-x86_64/bin/az", 0o755, b"az"),
-              ("az-1.0.0-Linux-x86_64/share/doc/az/LICENSE", 0o644, b"license"),
-              ("az-1.0.0-Linux-x86_64/share/doc/az/README.md", 0o644, b"readme")],
-             "az-1.0.0-Linux-x86_64/share/doc/az/NOTICES"),
-            ("az-1.0.0-windows-x86_64.zip", archives.write_zip, archives.read_zip,
-             [("az-1.0.0-windows-x86_64/LICENSE", 0o644, b"license"),
-              ("az-1.0.0-windows-x86_64/README.md", 0o644, b"readme"),
-              ("az-1.0.0-windows-x86_64/bin/az.exe", 0o755, b"MZ")],
-             "az-1.0.0-windows-x86_64/NOTICES"),
+            ("linux-x86_64", "Linux", archives.read_tar_gz,
+             [(f"az-{version}-Linux-x86_64/bin", 0o755, None), (f"az-{version}-Linux-x86_64/bin/az", 0o755, b"az"),
+              (f"az-{version}-Linux-x86_64/share", 0o755, None),
+              (f"az-{version}-Linux-x86_64/share/doc", 0o755, None),
+              (f"az-{version}-Linux-x86_64/share/doc/az", 0o755, None),
+              (f"az-{version}-Linux-x86_64/share/doc/az/LICENSE", 0o644, b"license"),
+              (f"az-{version}-Linux-x86_64/share/doc/az/NOTICES", 0o644, b"the notices\n"),
+              (f"az-{version}-Linux-x86_64/share/doc/az/README.md", 0o644, b"readme")]),
+            ("windows-x86_64", "windows", archives.read_zip,
+             [(f"az-{version}-windows-x86_64/LICENSE", 0o644, b"license"),
+              (f"az-{version}-windows-x86_64/NOTICES", 0o644, b"the notices\n"),
+              (f"az-{version}-windows-x86_64/README.md", 0o644, b"readme"),
+              (f"az-{version}-windows-x86_64/bin/az.exe", 0o755, b"MZ")]),
         ]
-        for name, write, read, entries, notices_name in cases:
-            with self.subTest(name), tempfile.TemporaryDirectory() as work:
-                made, remade = pathlib.Path(work, "cpack", name), pathlib.Path(work, name)
-                made.parent.mkdir()
-                write(made, entries, 1767225600)
-                self.assertEqual(release.repack(made, pathlib.Path(work), 1767225600, self.BUILD), [remade])
-                expected = sorted([*entries, (notices_name, 0o644, b"the notices\n")], key=lambda entry: entry[0])
-                self.assertEqual(read(remade), expected)
+        for target, system, read, expected in cases:
+            with self.subTest(target), tempfile.TemporaryDirectory() as work:
+                # Modes as a umask of 077 leaves them: the archive's are those of the files' kinds.
+                write_files(pathlib.Path(work, "stage"), {name: (mode & 0o700, data)
+                                                          for name, (mode, data) in STAGED[system].items()})
+                build = release.Build(pathlib.Path(work), target, [], b"the notices\n")
+                made = release.archive(build, release.staged_files(build), pathlib.Path(work), 1767225600, version)
+                self.assertEqual(read(made), expected)
 
     @unittest.skipUnless(shutil.which("dpkg-deb"), "dpkg-deb, which the release needs, is not here")
     def test_the_debs_copyright_names_what_is_linked_and_its_sum_follows(self):

@@ -22,6 +22,7 @@ from unittest import mock
 import pytest
 
 from helpers import ROOT, answers_every_query, linux_target, run
+from release.tool import archives
 from release.tool import rpm
 from release.tool import targets
 
@@ -147,12 +148,13 @@ def test_rpm_is_for_the_cpu_of_its_az_and_needs_nothing(package, tmp_path):
 
 def test_rpm_made_again_elsewhere_and_later_is_the_same(dist, version, tmp_path):
     """rpmbuild, under faketime a year on and in another folder, makes the release's RPM again, byte for byte,
-    from its archive."""
+    from the files of its archive."""
     made = dist / rpm.file_name(version, "x86_64")
     again = tmp_path / "elsewhere"
     again.mkdir()
-    script = ("import sys; from release.tool import rpm; "
-              "rpm.package(*sys.argv[1:4], int(sys.argv[4]), sys.argv[5])")
+    script = ("import sys; from release.tool import archives, rpm; "
+              "rpm.package(archives.below_top(archives.read_tar_gz(sys.argv[1])), sys.argv[2], sys.argv[3], "
+              "int(sys.argv[4]), sys.argv[5])")
     run("faketime", "-f", "+365d", "/usr/bin/python3", "-c", script, dist / f"az-{version}-Linux-x86_64.tar.gz",
         "linux-x86_64", version, query(made, "BUILDTIME"), again, cwd=ROOT, env={**os.environ, "PYTHONPATH": str(ROOT)})
     assert (again / made.name).read_bytes() == made.read_bytes()
@@ -251,8 +253,10 @@ def next_repository(dist, version, signing_keyring, fingerprint, tmp_path_factor
     folder = tmp_path_factory.mktemp("next-repository")
     made = dist / rpm.file_name(version, "x86_64")
     epoch = int(query(made, "BUILDTIME"))
-    packages = [rpm.package(dist / f"az-{version}-Linux-{target.processor}.tar.gz", target.name, NEXT_VERSION, epoch,
-                            folder) for target in ARCHES.values()]
+    archive = "az-{version}-Linux-{processor}.tar.gz"
+    packages = [rpm.package(archives.below_top(archives.read_tar_gz(
+                                dist / archive.format(version=version, processor=target.processor))),
+                            target.name, NEXT_VERSION, epoch, folder) for target in ARCHES.values()]
     with signing_with(signing_keyring):
         rpm.sign(packages, fingerprint)
         rpm.index(folder, fingerprint, epoch)
