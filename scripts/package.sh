@@ -3,13 +3,13 @@
 # SPDX-License-Identifier: MIT
 # Makes a release: builds every target of the table of targets
 # (targets.json) with a plain Release build (the Linux ones required to
-# link musl), installs each once into its stage/ and packs each Linux one as
-# a .deb with CPack, then the release tooling (release/tool) makes dist/ of
-# them: the notices of each target's az, from its linker's map; of each
-# stage, with NOTICES beside LICENSE, its .tar.gz or .zip, an RPM of each
-# Linux build, a Python wheel and an npm package of each target's az and
-# the npm package az-stand-in that names those, the Windows MSI; the .debs
-# made again from their files with the copyright file of those notices; the
+# link musl) and installs each once into its stage/ (with the .deb's own
+# components beside the plain install for Linux), then the release tooling
+# (release/tool) makes dist/ of them: the notices of each target's az, from
+# its linker's map; of each stage, with NOTICES beside LICENSE, its .tar.gz
+# or .zip, the .debs of each Linux build with the copyright file of those
+# notices and an RPM, a Python wheel and an npm package of each target's az
+# and the npm package az-stand-in that names those, the Windows MSI; the
 # bill of materials, the container image of the Linux builds and SHA256SUMS. Two runs on one
 # commit, in any folders, give the same bytes (the times inside are the last
 # commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
@@ -37,13 +37,19 @@ while read -r target toolchain system; do
   options=()
   [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
   [ "$system" != Linux ] || options+=(-DAZ_REQUIRE_MUSL=ON)
-  # Stripped as CPack strips the .deb's az; the macOS az is stripped as it is linked, and stripping it after would
-  # break its code signature.
+  # The macOS az is stripped as it is linked: stripping it after would break its code signature.
   strip=(--strip)
   [ "$system" != Darwin ] || strip=()
+  # Each install writes its manifest (install_manifest.txt, install_manifest_COMPONENT.txt), which names the
+  # files of the packages made of it.
+  components=()
+  [ "$system" != Linux ] || components=(az_DebianRuntime az_Documentation az_DebianManualPage az_DebianDevelopment
+    az_Debian)
   (cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" && cmake --build "$build" &&
-    cmake --install "$build" --prefix "$build/stage" "${strip[@]}" &&
-    if [ "$system" = Linux ]; then cd "$build" && cpack -G DEB; fi) >"$build/package.log" 2>&1 &
+    cmake --install "$build" --prefix "$PWD/$build/stage" "${strip[@]}" &&
+    for component in "${components[@]}"; do
+      cmake --install "$build" --prefix "$PWD/$build/stage" --component "$component" "${strip[@]}" || exit
+    done) >"$build/package.log" 2>&1 &
   builds+=("$build") pids+=($!)
 done < <(python3 -m release.tool targets name toolchain system)
 for i in "${!pids[@]}"; do

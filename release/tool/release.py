@@ -1,14 +1,14 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """Makes the release in dist/ from the package builds (one folder a target,
-each built and installed once into its stage/, and the Linux ones packed
-as a .deb by CPack): the notices of each build, made once from its linker's
-map; the .tar.gz or .zip, the RPM, the wheels, the npm package, the MSI and
-the image layer each made of the staged files, with NOTICES beside LICENSE;
-the .deb made again from its files so that its bytes follow from them
-alone, with the copyright file that names what az links and the source
-packages of those in Static-Built-Using; the bill of materials; the
-container image of the Linux builds; SHA256SUMS."""
+each built and installed once into its stage/: the plain install, and for
+Linux the .deb's own components beside it): the notices of each build,
+made once from its linker's map; every package made once of the staged
+files' bytes: the .tar.gz or .zip, the RPM, the wheels, the npm package,
+the MSI and the image layer with NOTICES beside LICENSE, and the .debs with
+the copyright file that names what az links and the source packages of
+those in Static-Built-Using; the bill of materials; the container image of
+the Linux builds; SHA256SUMS."""
 import dataclasses
 import hashlib
 import os
@@ -32,6 +32,10 @@ from . import tools
 from . import wheel
 
 SBOM_NAME = "az-{version}.cdx.json"
+DEBIAN = project.ROOT / "release/debian"
+# Debian's maintainer scripts and triggers of the .deb, which offer /usr/bin/az and az(1) through the alternatives.
+MAINTAINER_SCRIPTS = ("postinst", "prerm", "triggers")
+DEB_COPYRIGHT = "share/doc/az/copyright"
 
 
 class ReleaseError(tools.Failure):
@@ -51,12 +55,9 @@ class Build:
 
     @property
     def stage(self):
-        """Where the build is installed (cmake --install BUILD --prefix BUILD/stage)."""
+        """Where the build is installed (cmake --install BUILD --prefix BUILD/stage), with the .deb's own
+        components beside the plain install."""
         return self.folder / "stage"
-
-    @property
-    def debs(self):
-        return sorted(self.folder.glob("*.deb"))
 
 
 def _cpack_setting(folder, name, pattern):
@@ -91,21 +92,42 @@ def load_build(folder):
     return Build(folder, target, linked, notices.notices_text(linked, project.version()).encode("utf-8"))
 
 
+def _installed(build, manifests):
+    """(name below the stage, mode, bytes or None) of the files that the
+    install manifests name (cmake --install writes one for each install)
+    and of their folders, in name order; the modes are a folder's or a
+    program's 0755 and a file's 0644, as the packages hold them whatever
+    the umask of the install."""
+    files = {}
+    stage = pathlib.Path(os.path.abspath(build.stage))    # as the manifests name it
+    for manifest in manifests:
+        for line in manifest.read_text(encoding="utf-8").splitlines():
+            path = pathlib.Path(line)
+            if not path.is_relative_to(stage) or path.is_symlink() or not path.is_file():
+                raise ReleaseError(f"{manifest} names {line}, which is no file of {stage}")
+            files[path.relative_to(stage).as_posix()] = path
+    if not files:
+        raise ReleaseError(f"{build.folder} holds no install manifest of {build.stage}")
+    folders = {parent.as_posix() for name in files for parent in pathlib.PurePosixPath(name).parents} - {"."}
+    return sorted([(name, 0o755, None) for name in folders] +
+                  [(name, 0o755 if path.stat().st_mode & 0o111 else 0o644, path.read_bytes())
+                   for name, path in files.items()], key=lambda entry: entry[0])
+
+
 def staged_files(build):
-    """(name below the stage, mode, bytes or None) of every folder and file
-    that the build installed, with NOTICES beside LICENSE, in name order;
-    the modes are a folder's or a program's 0755 and a file's 0644, as
-    the packages hold them whatever the umask of the install."""
-    entries = []
-    for path in build.stage.rglob("*"):
-        name = path.relative_to(build.stage).as_posix()
-        if path.is_symlink() or not (path.is_dir() or path.is_file()):
-            raise ReleaseError(f"{path} is neither a file nor a folder, which the packages hold alone")
-        if path.is_dir():
-            entries.append((name, 0o755, None))
-        else:
-            entries.append((name, 0o755 if path.stat().st_mode & 0o111 else 0o644, path.read_bytes()))
-    return with_notices(entries, build.notices)
+    """The plain install's folders and files, with NOTICES beside LICENSE:
+    what the archive, the RPM and the MSI hold."""
+    return with_notices(_installed(build, [build.folder / "install_manifest.txt"]), build.notices)
+
+
+def debian_files(build):
+    """The .deb's folders and files below /usr: its own components' install,
+    with the copyright file that names what az links in place of az's own."""
+    entries = _installed(build, sorted(build.folder.glob("install_manifest_*.txt")))
+    if not any(name == DEB_COPYRIGHT for name, mode, data in entries):
+        raise ReleaseError(f"{build.stage} holds no {DEB_COPYRIGHT} of the .deb's components")
+    copyright_text = notices.debian_copyright(build.linked).encode("utf-8")
+    return [(name, mode, copyright_text if name == DEB_COPYRIGHT else data) for name, mode, data in entries]
 
 
 def archive(build, files, dist, epoch, version):
@@ -152,76 +174,62 @@ def static_built_using(linked):
     return ", ".join(sources)
 
 
-def _installed_size(root):
-    """As dpkg-gencontrol counts it: a file's size in KiB, rounded up, and 1 for each other entry."""
-    size = 0
-    for folder, folders, files in os.walk(root):
-        folders[:] = [name for name in folders if not (folder == str(root) and name == "DEBIAN")]
-        for name in folders:
-            size += 1
-        for name in files:
-            path = pathlib.Path(folder, name)
-            size += (path.stat().st_size + 1023) // 1024 if path.is_file() and not path.is_symlink() else 1
-    return size
+def deb_name(version, architecture):
+    return f"{project.NAME}_{version}_{architecture}.deb"
 
 
-def _control(text, fields):
-    """The control file with each field given set (replaced, or added before Description)."""
-    lines = text.rstrip("\n").split("\n")
-    for name, value in fields.items():
-        line = f"{name}: {value}"
-        index = next((i for i, l in enumerate(lines) if l.startswith(name + ":")), None)
-        if index is None:
-            lines.insert(next(i for i, l in enumerate(lines) if l.startswith("Description:")), line)
-        else:
-            lines[index] = line
-    return "\n".join(lines) + "\n"
+def _control(build):
+    """What dpkg-gencontrol makes the .deb's control file of: its source and
+    binary paragraphs, with the project's facts."""
+    description = "\n".join(f" {line}" for line in project.LONG_DESCRIPTION.split("\n"))
+    return f"""\
+Source: {project.NAME}
+Maintainer: {project.AUTHORS} <{project.CONTACT}>
+Section: devel
+Priority: optional
+
+Package: {project.NAME}
+Architecture: any
+Static-Built-Using: {static_built_using(build.linked)}
+Description: {project.SUMMARY}
+{description}
+"""
 
 
-def repack_deb(package, destination, epoch, build, architecture):
+def make_deb(build, files, destination, epoch, version, architecture):
+    """Makes the .deb of the files (below /usr) for the Debian architecture:
+    dpkg-gencontrol writes its control file, with Installed-Size, and
+    dpkg-deb packs it, every time the release's; returns its path."""
     with tempfile.TemporaryDirectory() as work:
-        root = pathlib.Path(work, "root")
-        _run(["dpkg-deb", "-R", package, root])
-        # CPack packed az's own copyright file; the .deb's names what is linked into az too, and md5sums its sum.
-        copyright_name = "usr/share/doc/az/copyright"
-        copyright_data = notices.debian_copyright(build.linked).encode("utf-8")
-        md5sums = root / "DEBIAN/md5sums"
-        lines = md5sums.read_text(encoding="utf-8").splitlines(keepends=True)
-        entry = next((i for i, line in enumerate(lines) if line.rstrip("\n").endswith("  " + copyright_name)), None)
-        if entry is None or not (root / copyright_name).is_file():
-            raise ReleaseError(f"{package} holds no {copyright_name} with its sum in DEBIAN/md5sums")
-        lines[entry] = f"{hashlib.md5(copyright_data).hexdigest()}  {copyright_name}\n"
-        md5sums.write_text("".join(lines), encoding="utf-8")
-        (root / copyright_name).write_bytes(copyright_data)
-        control = root / "DEBIAN/control"
-        control.write_text(_control(control.read_text(encoding="utf-8"), {
-            "Architecture": architecture, "Installed-Size": str(_installed_size(root)),
-            "Static-Built-Using": static_built_using(build.linked)}),
-            encoding="utf-8")
-        for folder, folders, files in os.walk(root):
-            for name in folders + files:
-                os.utime(os.path.join(folder, name), (epoch, epoch), follow_symlinks=False)
-        os.utime(root, (epoch, epoch))
+        work = pathlib.Path(work)
+        root = work / "root"
+        for name, mode, data in [("usr", 0o755, None), *((f"usr/{name}", mode, data) for name, mode, data in files)]:
+            path = root / name
+            if data is None:
+                path.mkdir(parents=True)
+            else:
+                path.write_bytes(data)
+            path.chmod(mode)
+        (work / "control").write_text(_control(build), encoding="utf-8")
+        # Installed-Size counts what dpkg installs: the tree before DEBIAN/ is made.
+        fields = _run(["dpkg-gencontrol", f"-c{work / 'control'}", f"-l{DEBIAN / 'changelog'}", f"-P{root}",
+                       f"-f{work / 'files'}", f"-T{work / 'substvars'}", f"-v{version}",
+                       f"-DArchitecture={architecture}", "-O"])
+        control = root / "DEBIAN"
+        control.mkdir()
+        (control / "control").write_bytes(fields)
+        # dpkg-deb writes no md5sums: the sums of the files, in name order, as dpkg lists them.
+        (control / "md5sums").write_text("".join(f"{hashlib.md5(data).hexdigest()}  usr/{name}\n"
+                                                 for name, mode, data in files if data is not None), encoding="utf-8")
+        for script in MAINTAINER_SCRIPTS:
+            shutil.copyfile(DEBIAN / script, control / script)
+        for path in control.iterdir():
+            path.chmod(0o755 if path.name in ("postinst", "prerm") else 0o644)
+        for path in [root, *root.rglob("*")]:
+            os.utime(path, (epoch, epoch), follow_symlinks=False)
         _run(["dpkg-deb", "--root-owner-group", "--build", root, destination],
              env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
-
-
-def deb_names(package, architectures):
-    """The .debs that a build's .deb becomes: one for each Debian architecture of its target, its first
-    that of CPack's."""
-    stem = package.name[:-len(f"_{architectures[0]}.deb")]
-    if not package.name.endswith(f"_{architectures[0]}.deb"):
-        raise ReleaseError(f"{package.name} is not named for {architectures[0]}, its target's architecture")
-    return [(f"{stem}_{architecture}.deb", architecture) for architecture in architectures]
-
-
-def debs(package, dist, epoch, build):
-    """The .debs made of the build's .deb, one for each Debian architecture of its target, in dist."""
-    made = []
-    for name, architecture in deb_names(package, targets.BY_NAME[build.target].debian):
-        repack_deb(package, dist / name, epoch, build, architecture)
-        made.append(dist / name)
-    return made
+    return destination
 
 
 def make(dist, build_folders, revision):
@@ -229,7 +237,7 @@ def make(dist, build_folders, revision):
     version = project.version()
     builds = [load_build(folder) for folder in build_folders]
     epoch = epoch_of(builds[0].folder)
-    tools.require(["dpkg-deb", "rpmbuild", "dpkg-parsechangelog"], ReleaseError)
+    tools.require(["dpkg-deb", "dpkg-gencontrol", "rpmbuild", "dpkg-parsechangelog"], ReleaseError)
     if dist.exists():
         shutil.rmtree(dist)
     dist.mkdir(parents=True)
@@ -237,9 +245,10 @@ def make(dist, build_folders, revision):
     for build in builds:
         files = staged_files(build)
         made = [archive(build, files, dist, epoch, version)]
-        for package in build.debs:
-            made += debs(package, dist, epoch, build)
         if targets.BY_NAME[build.target].linux:
+            deb_files = debian_files(build)
+            made += [make_deb(build, deb_files, dist / deb_name(version, architecture), epoch, version, architecture)
+                     for architecture in targets.BY_NAME[build.target].debian]
             made.append(rpm.package(files, build.target, version, epoch, dist))
         if build.target == msi.TARGET:
             windows_files = {name: data for name, mode, data in files if data is not None}

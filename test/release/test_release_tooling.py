@@ -192,12 +192,6 @@ class Table(unittest.TestCase):
                     with self.assertRaisesRegex(ValueError, f"the row {row} names no {missing}$"):
                         targets.load(table)
 
-    def test_a_build_deb_becomes_one_deb_for_each_debian_architecture_of_its_target(self):
-        self.assertEqual(release.deb_names(pathlib.Path("az_1.0.0_armhf.deb"), targets.BY_NAME["linux-arm"].debian),
-                         [("az_1.0.0_armhf.deb", "armhf"), ("az_1.0.0_armel.deb", "armel")])
-        with self.assertRaisesRegex(release.ReleaseError, "is not named for armhf"):
-            release.deb_names(pathlib.Path("az_1.0.0_amd64.deb"), targets.BY_NAME["linux-arm"].debian)
-
     def test_a_copyright_file_without_a_holder_that_the_table_names_stops(self):
         with self.assertRaisesRegex(components.NoticeError,
                                     "does not name '2005-2020 Rich Felker <dalias@aerifal.cx>', a holder of musl's C"):
@@ -302,38 +296,35 @@ def write_files(folder, files):
         path.chmod(mode)
 
 
-# What a small build installs into its stage, by system.
+# What a small build installs into its stage, by system, and the .deb's components beside it.
 STAGED = {"Linux": {"bin/az": (0o755, b"az"), "share/doc/az/LICENSE": (0o644, b"license"),
                     "share/doc/az/README.md": (0o644, b"readme")},
           "windows": {"LICENSE": (0o644, b"license"), "README.md": (0o644, b"readme"), "bin/az.exe": (0o755, b"MZ")}}
+DEBIAN_STAGED = {"az_DebianRuntime": {"lib/az/bin/az": (0o755, b"az")},
+                 "az_Debian": {"share/doc/az/copyright": (0o644, b"az's own copyright file\n")}}
 
 
-def small_builds(folder):
-    """A Linux and a Windows build as the release reads them, each of a few bytes and linking nothing of others:
-    its CPack settings, its map, its stage and the Linux one's .deb."""
-    version, epoch = project.version(), 1767225600
-    builds = []
-    for system, target in (("Linux", "linux-x86_64"), ("windows", "windows-x86_64")):
-        build = pathlib.Path(folder, f"package-{target}")
-        (build / "modules/az").mkdir(parents=True)
-        shutil.copy(FIXTURES / "ld64.map", build / "modules/az/az.map")
-        (build / "CPackConfig.cmake").write_text(
-            f'set(CPACK_SYSTEM_NAME "{system}-x86_64")\nset(CPACK_SOURCE_DATE_EPOCH "{epoch}")\n')
-        write_files(build / "stage", STAGED[system])
-        if system == "Linux":
-            root = pathlib.Path(folder, "deb")
-            (root / "DEBIAN").mkdir(parents=True)
-            (root / "usr/share/doc/az").mkdir(parents=True)
-            (root / "usr/share/doc/az/copyright").write_bytes(b"copyright\n")
-            (root / "DEBIAN/control").write_text(f"Package: az\nVersion: {version}\nArchitecture: amd64\n"
-                                                 "Maintainer: The az developers <az@example.com>\n"
-                                                 "Description: az\n az.\n")
-            (root / "DEBIAN/md5sums").write_text(
-                f"{hashlib.md5(b'copyright' + bytes([10])).hexdigest()}  usr/share/doc/az/copyright\n")
-            subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), str(build)], check=True,
-                           stdout=subprocess.DEVNULL)
-        builds.append(build)
-    return builds
+def stage(build, files, component=None):
+    """Installs the files (name below the stage -> mode, bytes) into the build's stage, with the manifest that
+    cmake --install writes (of COMPONENT's install)."""
+    write_files(build / "stage", files)
+    manifest = build / (f"install_manifest_{component}.txt" if component else "install_manifest.txt")
+    manifest.write_text("".join(f"{build / 'stage' / name}\n" for name in files))
+
+
+def small_build(folder, target, map_name="ld64.map"):
+    """A build as the release reads it, of a few bytes: its CPack settings, its map and its stage."""
+    system = targets.BY_NAME[target].cpack_system.split("-")[0]
+    build = pathlib.Path(folder, f"package-{target}")
+    (build / "modules/az").mkdir(parents=True)
+    shutil.copy(FIXTURES / map_name, build / "modules/az/az.map")
+    (build / "CPackConfig.cmake").write_text(f'set(CPACK_SYSTEM_NAME "{targets.BY_NAME[target].cpack_system}")\n'
+                                             'set(CPACK_SOURCE_DATE_EPOCH "1767225600")\n')
+    stage(build, STAGED[system])
+    if system == "Linux":
+        for component, files in DEBIAN_STAGED.items():
+            stage(build, files, component)
+    return build
 
 
 @unittest.skipUnless(all(shutil.which(program) for program in ("dpkg-deb", "rpmbuild", "wixl")),
@@ -345,6 +336,7 @@ class FailingPrograms(unittest.TestCase):
     # command runs before it, where they would need a signing key, succeed.
     CASES = [
         ("notices", "dpkg-query", ()),
+        ("release", "dpkg-gencontrol", ()),
         ("release", "dpkg-deb", ()),
         ("release", "dpkg-parsechangelog", ()),
         ("release", "rpmbuild", ()),
@@ -358,17 +350,20 @@ class FailingPrograms(unittest.TestCase):
         ("rpm-repository", "rpm", ("rpmsign",)),
         ("rpm-repository", "createrepo_c", ("rpmsign",)),
     ]
-    MISSING = [("notices", "dpkg-query"), ("release", "dpkg-deb"), ("release", "dpkg-parsechangelog"),
+    MISSING = [("notices", "dpkg-query"), ("release", "dpkg-deb"), ("release", "dpkg-gencontrol"),
+               ("release", "dpkg-parsechangelog"),
                ("release", "rpmbuild"), ("apt-repository", "apt-ftparchive")]
 
     @classmethod
     def setUpClass(cls):
         cls.work = pathlib.Path(tempfile.mkdtemp())
-        cls.builds = small_builds(cls.work)
+        cls.builds = [small_build(cls.work, "linux-x86_64"), small_build(cls.work, "windows-x86_64")]
+        linux = release.load_build(cls.builds[0])
+        cls.deb = release.make_deb(linux, release.debian_files(linux), cls.work / "az.deb", 1767225600,
+                                   project.version(), "amd64")
         cls.rpms = cls.work / "rpms"
         cls.rpms.mkdir()
-        rpm.package(release.staged_files(release.load_build(cls.builds[0])), "linux-x86_64", project.version(),
-                    1767225600, cls.rpms)
+        rpm.package(release.staged_files(linux), "linux-x86_64", project.version(), 1767225600, cls.rpms)
 
     @classmethod
     def tearDownClass(cls):
@@ -378,7 +373,7 @@ class FailingPrograms(unittest.TestCase):
         dist = self.work / "dist"
         return {"notices": ["notices", FIXTURES / "gnu-ld.map", dist],
                 "release": ["release", dist, *self.builds],
-                "apt-repository": ["apt-repository", dist, next(self.builds[0].glob("*.deb")), "--key", "K",
+                "apt-repository": ["apt-repository", dist, self.deb, "--key", "K",
                                    "--epoch", "1767225600"],
                 "rpm-repository": ["rpm-repository", self.rpms, "K", "file:///nowhere"]}[command]
 
@@ -614,38 +609,29 @@ class Packages(unittest.TestCase):
         for target, system, read, expected in cases:
             with self.subTest(target), tempfile.TemporaryDirectory() as work:
                 # Modes as a umask of 077 leaves them: the archive's are those of the files' kinds.
-                write_files(pathlib.Path(work, "stage"), {name: (mode & 0o700, data)
-                                                          for name, (mode, data) in STAGED[system].items()})
+                stage(pathlib.Path(work), {name: (mode & 0o700, data) for name, (mode, data) in STAGED[system].items()})
                 build = release.Build(pathlib.Path(work), target, [], b"the notices\n")
                 made = release.archive(build, release.staged_files(build), pathlib.Path(work), 1767225600, version)
                 self.assertEqual(read(made), expected)
 
-    @unittest.skipUnless(shutil.which("dpkg-deb"), "dpkg-deb, which the release needs, is not here")
+    @unittest.skipUnless(shutil.which("dpkg-gencontrol"), "dpkg-dev, which the release needs, is not here")
     def test_the_debs_copyright_names_what_is_linked_and_its_sum_follows(self):
         with tempfile.TemporaryDirectory() as work:
-            root = pathlib.Path(work, "root")
-            (root / "DEBIAN").mkdir(parents=True)
-            (root / "usr/share/doc/az").mkdir(parents=True)
-            own = b"az's own copyright file\n"
-            (root / "usr/share/doc/az/copyright").write_bytes(own)
-            (root / "DEBIAN/control").write_text("Package: az\nVersion: 1.0.0\nArchitecture: arm64\n"
-                                                 "Maintainer: The az developers <az@example.com>\n"
-                                                 "Description: az\n az.\n")
-            # CPack sums az's own copyright file.
-            (root / "DEBIAN/md5sums").write_text(f"{hashlib.md5(own).hexdigest()}  usr/share/doc/az/copyright\n")
-            subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), f"{work}/cpack.deb"], check=True,
-                           stdout=subprocess.DEVNULL)
+            build = small_build(work, "linux-aarch64")
             linked = components.resolve(LINUX_ARM64, packages())
-            release.repack_deb(pathlib.Path(work, "cpack.deb"), pathlib.Path(work, "az.deb"), 1767225600,
-                               release.Build(pathlib.Path(work), "linux-aarch64", linked, b"notices"), "arm64")
+            build = release.Build(build, "linux-aarch64", linked, b"notices")
+            release.make_deb(build, release.debian_files(build), pathlib.Path(work, "az.deb"), 1767225600,
+                             project.version(), "arm64")
             subprocess.run(["dpkg-deb", "-R", f"{work}/az.deb", f"{work}/made"], check=True)
             made = pathlib.Path(work, "made")
             text = (made / "usr/share/doc/az/copyright").read_bytes()
             self.assertEqual(text.decode(), notices.debian_copyright(linked, project.ROOT / "release/debian/copyright"))
             self.assertEqual((made / "DEBIAN/md5sums").read_text(),
+                             f"{hashlib.md5(b'az').hexdigest()}  usr/lib/az/bin/az\n"
                              f"{hashlib.md5(text).hexdigest()}  usr/share/doc/az/copyright\n")
             control = (made / "DEBIAN/control").read_text()
-        self.assertIn("\nStatic-Built-Using: musl (= 1.2.3-1), gcc-12 (= 12.2.0-14)\n", control)
+        self.assertIn("\nArchitecture: arm64\n", control)
+        self.assertIn("\nStatic-Built-Using: gcc-12 (= 12.2.0-14), musl (= 1.2.3-1)\n", control)
 
     def test_an_archive_without_one_license_or_with_notices_already_stops(self):
         cases = [([("top/README.md", 0o644, b"readme")], "holds 0 files named LICENSE"),
