@@ -5,9 +5,9 @@
 # and LICENSE), on Windows a .zip of bin/az.exe, the CMake package, README
 # and LICENSE. The release (release/tool, by scripts/package.sh) makes its
 # packages itself, of the install in each build's stage/ and with the
-# notices of what az links, and reads here the build's system name and
-# time. Two builds of one commit give the same bytes: every time inside is
-# SOURCE_DATE_EPOCH, by default the last commit's date.
+# notices of what az links, and reads the build's row and time in
+# release-build.json. Two builds of one commit give the same bytes: every
+# time inside is SOURCE_DATE_EPOCH, by default the last commit's date.
 
 foreach(fact name authors contact)
   string(JSON az_${fact} GET "${AZ_PROJECT}" ${fact})
@@ -28,6 +28,11 @@ else()
     endif()
   endif()
 endif()
+
+# What the release (release/tool) reads of the build besides its stage: its row of the table of targets (none
+# for a system that has no row) and the time of every file of the release.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/release-build.json
+  CONTENT "{\"target\": \"@AZ_TARGET@\", \"epoch\": @source_date_epoch@}\n" @ONLY)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)

@@ -45,7 +45,9 @@ while read -r target toolchain system; do
   components=()
   [ "$system" != Linux ] || components=(az_DebianRuntime az_Documentation az_DebianManualPage az_DebianDevelopment
     az_Debian)
+  # MinGW-w64's strip stamps az.exe with SOURCE_DATE_EPOCH, or else the clock: the install takes the build's time.
   (cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" && cmake --build "$build" &&
+    SOURCE_DATE_EPOCH=$(python3 -m release.tool epoch "$build") && export SOURCE_DATE_EPOCH &&
     cmake --install "$build" --prefix "$PWD/$build/stage" "${strip[@]}" &&
     for component in "${components[@]}"; do
       cmake --install "$build" --prefix "$PWD/$build/stage" --component "$component" "${strip[@]}" || exit

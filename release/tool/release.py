@@ -11,9 +11,9 @@ those in Static-Built-Using; the bill of materials; the container image of
 the Linux builds; SHA256SUMS."""
 import dataclasses
 import hashlib
+import json
 import os
 import pathlib
-import re
 import shutil
 import tempfile
 
@@ -32,6 +32,7 @@ from . import tools
 from . import wheel
 
 SBOM_NAME = "az-{version}.cdx.json"
+BUILD_FACTS = "release-build.json"
 DEBIAN = project.ROOT / "release/debian"
 # Debian's maintainer scripts and triggers of the .deb, which offer /usr/bin/az and az(1) through the alternatives.
 MAINTAINER_SCRIPTS = ("postinst", "prerm", "triggers")
@@ -60,18 +61,21 @@ class Build:
         return self.folder / "stage"
 
 
-def _cpack_setting(folder, name, pattern):
-    """A setting of the build's CPackConfig.cmake."""
-    match = re.search(rf'^set\({name} "({pattern})"\)$',
-                      (folder / "CPackConfig.cmake").read_text(encoding="utf-8"), re.MULTILINE)
-    if not match:
-        raise ReleaseError(f"{folder}/CPackConfig.cmake names no {name}")
-    return match.group(1)
+def _build_facts(folder):
+    """What CMake writes of the build for the release: its row of the table of targets and its time."""
+    path = pathlib.Path(folder, BUILD_FACTS)
+    if not path.is_file():
+        raise ReleaseError(f"{folder} holds no {BUILD_FACTS}, which CMake writes in a build of az")
+    facts = json.loads(path.read_text(encoding="utf-8"))
+    if not isinstance(facts.get("target"), str) or not isinstance(facts.get("epoch"), int):
+        raise ReleaseError(f"{path} names no target and epoch")
+    return facts
 
 
 def epoch_of(folder):
-    """The time of every file of the release, as CPack was given it."""
-    return int(_cpack_setting(pathlib.Path(folder), "CPACK_SOURCE_DATE_EPOCH", "[0-9]+"))
+    """The time of every file of the release, as the build was given it (SOURCE_DATE_EPOCH, or the last
+    commit's)."""
+    return _build_facts(folder)["epoch"]
 
 
 def load_build(folder):
@@ -81,9 +85,9 @@ def load_build(folder):
     if not link_map.is_file():
         raise ReleaseError(f"{folder} holds no {link_map.relative_to(folder)}: the linker's map names what the "
                            "notices cover")
-    target = _cpack_setting(folder, "CPACK_SYSTEM_NAME", '[^"]+').lower()
+    target = _build_facts(folder)["target"]
     if target not in targets.BY_NAME:
-        raise ReleaseError(f"{folder} is a build for {target}, which the table of targets ({targets.TABLE.name}) has "
+        raise ReleaseError(f"{folder} is a build for a system that the table of targets ({targets.TABLE.name}) has "
                            "no row for")
     linked = components.resolve(linkmap.linked_objects(link_map))
     if not (folder / "stage").is_dir():

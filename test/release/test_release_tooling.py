@@ -146,8 +146,7 @@ class Table(unittest.TestCase):
             build = pathlib.Path(work, "package-linux-aarch64")
             (build / "modules/az").mkdir(parents=True)
             shutil.copy(FIXTURES / "gnu-ld-unclaimed.map", build / "modules/az/az.map")
-            (build / "CPackConfig.cmake").write_text('set(CPACK_SYSTEM_NAME "Linux-aarch64")\n'
-                                                     'set(CPACK_SOURCE_DATE_EPOCH "1767225600")\n')
+            (build / release.BUILD_FACTS).write_text('{"target": "linux-aarch64", "epoch": 1767225600}\n')
             result = run_tool("release", str(pathlib.Path(work, "dist")), str(build))
         self.assertEqual(result.returncode, 1)
         self.assertIn("az: the release cannot be made: no component claims "
@@ -313,13 +312,12 @@ def stage(build, files, component=None):
 
 
 def small_build(folder, target, map_name="ld64.map"):
-    """A build as the release reads it, of a few bytes: its CPack settings, its map and its stage."""
+    """A build as the release reads it, of a few bytes: its row and time, its map and its stage."""
     system = targets.BY_NAME[target].cpack_system.split("-")[0]
     build = pathlib.Path(folder, f"package-{target}")
     (build / "modules/az").mkdir(parents=True)
     shutil.copy(FIXTURES / map_name, build / "modules/az/az.map")
-    (build / "CPackConfig.cmake").write_text(f'set(CPACK_SYSTEM_NAME "{targets.BY_NAME[target].cpack_system}")\n'
-                                             'set(CPACK_SOURCE_DATE_EPOCH "1767225600")\n')
+    (build / release.BUILD_FACTS).write_text(json.dumps({"target": target, "epoch": 1767225600}))
     stage(build, STAGED[system])
     if system == "Linux":
         for component, files in DEBIAN_STAGED.items():
