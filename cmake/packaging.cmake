@@ -1,14 +1,17 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# Packages, made from the install rules: on Linux a .tar.gz (bin/az, the
-# manual page, README and LICENSE) and a .deb that offers /usr/bin/az and
-# az(1) through the alternatives, with README, the copyright file, the
-# changelog and the lintian overrides; on macOS a .tar.gz as on Linux; on
-# Windows a .zip holding bin/az.exe, README and LICENSE. The release
-# (release/tool) makes them again with the notices of what az links:
-# NOTICES beside LICENSE, and the .deb's copyright file with them. Two
-# builds of one commit give the same bytes: every time inside is
-# SOURCE_DATE_EPOCH, by default the last commit's date.
+# CPack's archive of the plain install, for a build of one's own: on Linux
+# and macOS a .tar.gz (bin/az, the manual page, the CMake package, README
+# and LICENSE), on Windows a .zip of bin/az.exe, the CMake package, README
+# and LICENSE. The release (release/tool, by scripts/package.sh) makes its
+# packages itself, of the install in each build's stage/ and with the
+# notices of what az links, and reads the build's row and time in
+# release-build.json. Two builds of one commit give the same bytes: every
+# time inside is SOURCE_DATE_EPOCH, by default the last commit's date.
+
+foreach(fact name authors contact)
+  string(JSON az_${fact} GET "${AZ_PROJECT}" ${fact})
+endforeach()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(source_date_epoch $ENV{SOURCE_DATE_EPOCH})
@@ -26,14 +29,11 @@ else()
   endif()
 endif()
 
-# The .deb takes its own az and CMake package and the Debian files, and
-# leaves LICENSE, which its copyright file holds; the archives take a plain
-# install (package-config.cmake).
-set(CPACK_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az ALL /)
-set(CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS)
-foreach(component az_DebianRuntime az_Documentation az_DebianManualPage az_DebianDevelopment az_Debian)
-  list(APPEND CPACK_AZ_DEB_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} az ${component} /)
-endforeach()
+# What the release (release/tool) reads of the build besides its stage: its row of the table of targets (none
+# for a system that has no row) and the time of every file of the release.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/release-build.json
+  CONTENT "{\"target\": \"@AZ_TARGET@\", \"epoch\": @source_date_epoch@}\n" @ONLY)
+
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
@@ -41,42 +41,14 @@ elseif(APPLE)
   set(CPACK_GENERATOR TGZ)
   set(CPACK_SYSTEM_NAME macOS-${CMAKE_SYSTEM_PROCESSOR})
 else()
-  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_GENERATOR TGZ)
   set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The az developers <az@example.com>")
-  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  # /usr/bin/az and az(1) are offered through Debian's alternatives, set up and taken down by these;
-  # the trigger sets them up again when another package's /usr/bin/az goes away.
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/release/debian/postinst ${PROJECT_SOURCE_DIR}/release/debian/prerm
-    ${PROJECT_SOURCE_DIR}/release/debian/triggers)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  # dpkg's name for the target's CPU, from the table of targets: the first
-  # of its .debs' architectures. Without a row, a native build's is dpkg's
-  # own, and a cross build makes no .deb rather than one named for this machine.
-  if(AZ_TARGET)
-    az_target_field(debian_architectures "The .deb" debian)
-    list(GET debian_architectures 0 CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-  elseif(CMAKE_CROSSCOMPILING)
-    set(CPACK_GENERATOR TGZ)
-    message(STATUS "No .deb: the table of targets has no Debian architecture for Linux on ${CMAKE_SYSTEM_PROCESSOR}")
-  endif()
-  # CPack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before it as the synopsis.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[az answers the three queries that tools under test put to the cloud
-command-line tool (the installed version, the signed-in account and an
-access token) with fixed JSON documents, instantly and offline. Everything
-else is answered with silence and exit status 0. It reads nothing but its
-command line and keeps no state.
-.
-It is meant for test machines and build pipelines: put it first on the PATH
-of a test run.]])
 endif()
 
-set(CPACK_PACKAGE_NAME az)
-set(CPACK_PACKAGE_VENDOR "The az developers")
-set(CPACK_PACKAGE_CONTACT "az@example.com")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "offline stand-in for the cloud command-line tool in tests")
+set(CPACK_PACKAGE_NAME ${az_name})
+set(CPACK_PACKAGE_VENDOR "${az_authors}")
+set(CPACK_PACKAGE_CONTACT "${az_contact}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${az_summary}")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # The macOS az is stripped as it is linked: stripping it after would break its code signature.

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# Makes a release: builds every package of every target of the table of
-# targets (targets.json) with a plain Release build (the Linux ones required
-# to link musl), then the release tooling
+# Makes a release: builds every target of the table of targets
+# (targets.json) with a plain Release build (the Linux ones required to
+# link musl) and installs each once into its stage/ (with the .deb's own
+# components beside the plain install for Linux), then the release tooling
 # (release/tool) makes dist/ of them: the notices of each target's az, from
-# its linker's map; the packages made again from their files with those
-# notices (NOTICES beside LICENSE, the .deb's copyright file), an RPM of
-# each Linux build, a Python
-# wheel and an npm package of each target's az and the npm package
-# az-stand-in that names those, the Windows MSI, the bill of materials, the
-# container image of the Linux builds and SHA256SUMS. Two runs on one
+# its linker's map; of each stage, with NOTICES beside LICENSE, its .tar.gz
+# or .zip, the .debs of each Linux build with the copyright file of those
+# notices and an RPM, a Python wheel and an npm package of each target's az
+# and the npm package az-stand-in that names those, the Windows MSI; the
+# bill of materials, the container image of the Linux builds and SHA256SUMS. Two runs on one
 # commit, in any folders, give the same bytes (the times inside are the last
 # commit's). With AZ_SIGNING_KEY set to a key of gpg's keyring, it signs
 # SHA256SUMS too (dist/SHA256SUMS.asc) and exports that key's public half
@@ -38,8 +38,21 @@ while read -r build toolchain system; do
   options=()
   [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$toolchain")
   [ "$system" != Linux ] || options+=(-DAZ_REQUIRE_MUSL=ON)
+  # The macOS az is stripped as it is linked: stripping it after would break its code signature.
+  strip=(--strip)
+  [ "$system" != Darwin ] || strip=()
+  # Each install writes its manifest (install_manifest.txt, install_manifest_COMPONENT.txt), which names the
+  # files of the packages made of it.
+  components=()
+  [ "$system" != Linux ] || components=(az_DebianRuntime az_Documentation az_DebianManualPage az_DebianDevelopment
+    az_Debian)
+  # MinGW-w64's strip stamps az.exe with SOURCE_DATE_EPOCH, or else the clock: the install takes the build's time.
   (cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" && cmake --build "$build" &&
-    cd "$build" && cpack) >"$build/package.log" 2>&1 &
+    SOURCE_DATE_EPOCH=$(python3 -m release.tool epoch "$build") && export SOURCE_DATE_EPOCH &&
+    cmake --install "$build" --prefix "$PWD/$build/stage" "${strip[@]}" &&
+    for component in "${components[@]}"; do
+      cmake --install "$build" --prefix "$PWD/$build/stage" --component "$component" "${strip[@]}" || exit
+    done) >"$build/package.log" 2>&1 &
   builds+=("$build") pids+=($!)
 done < <(python3 -m release.tool targets release_build toolchain system)
 for i in "${!pids[@]}"; do
@@ -53,10 +66,9 @@ python3 -m release.tool release dist "${builds[@]}" --revision "$(git rev-parse 
 if [ -n "${AZ_SIGNING_KEY:-}" ]; then
   command -v gpg >/dev/null || { echo "AZ_SIGNING_KEY is set, but gpg is missing: apt-get install gnupg" >&2; exit 1; }
   python3 -m release.tool sign dist/SHA256SUMS --key "$AZ_SIGNING_KEY" --public-key dist/release-key.asc
-  epoch=$(python3 -c 'import sys; from release.tool import release; print(release.epoch_of(sys.argv[1]))' \
-    "${builds[0]}")
   # Debian's Python, for which scripts/setup.sh installs python3-debian, reads the previous repository.
-  /usr/bin/python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
+  /usr/bin/python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" \
+    --epoch "$(python3 -m release.tool epoch "${builds[0]}")" \
     ${AZ_APT_PREVIOUS:+--previous "$AZ_APT_PREVIOUS"}
   python3 -m release.tool rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" \
     ${AZ_RPM_PREVIOUS:+--previous "$AZ_RPM_PREVIOUS"} >/dev/null

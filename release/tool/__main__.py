@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 """The release tooling's one entry point.
   version                      prints az's version
+  epoch BUILD                  prints the release's time, as the package
+                               build was given it (seconds since 1970)
   targets FIELD...             prints the table of targets, a line a row:
                                its FIELDs (name, toolchain, presets,
                                packages, ...), lists joined by commas and
@@ -35,19 +37,14 @@ import sys
 
 from . import apt
 from . import components
-from . import debian
 from . import gpg
 from . import linkmap
-from . import msi
 from . import notices
 from . import project
 from . import release
 from . import rpm
 from . import targets
-
-# What stops a command with its message, rather than a traceback.
-FAILURES = (release.ReleaseError, components.NoticeError, debian.DebianError,
-            linkmap.MapError, apt.RepositoryError, msi.MsiError, rpm.RpmError, gpg.GpgError, OSError)
+from . import tools
 
 
 def write_notices(arguments):
@@ -74,12 +71,16 @@ def parser():
     result = argparse.ArgumentParser(prog="release", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     commands = result.add_subparsers(dest="command", required=True)
-    commands.add_parser("version").set_defaults(run=lambda arguments: print(project.version()))
+    commands.add_parser("version").set_defaults(run=lambda arguments: print(project.version()),
+                                                failure="the version cannot be read")
+    command = commands.add_parser("epoch")
+    command.add_argument("build", type=pathlib.Path)
+    command.set_defaults(run=lambda a: print(release.epoch_of(a.build)), failure="the release's time cannot be read")
     command = commands.add_parser("targets")
     command.add_argument("fields", nargs="+", choices=["name", "system", "processor", "toolchain", "presets",
                                                         "packages", "emulator", "program_name", "cpack_system",
                                                         "release_build"])
-    command.set_defaults(run=print_targets)
+    command.set_defaults(run=print_targets, failure="the table of targets cannot be printed")
     command = commands.add_parser("notices")
     command.add_argument("map", type=pathlib.Path)
     command.add_argument("output_dir", type=pathlib.Path)
@@ -117,7 +118,8 @@ def main(argv=None):
     arguments = parser().parse_args(argv)
     try:
         arguments.run(arguments)
-    except FAILURES as error:
+    # A Failure says what cannot be made and why, an OSError which file and why: each in one line.
+    except (tools.Failure, OSError) as error:
         print(f"az: {arguments.failure}: {error}", file=sys.stderr)
         return 1
     return 0

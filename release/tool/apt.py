@@ -29,7 +29,7 @@ POOL = "pool/main/a/az"
 KEYRING = "az-archive-keyring.gpg"
 
 
-class RepositoryError(Exception):
+class RepositoryError(tools.Failure):
     pass
 
 

@@ -55,6 +55,11 @@ def read_tar(data):
     return sorted(entries, key=lambda entry: entry[0])
 
 
+def below_top(entries):
+    """The entries of an archive of one top folder, named below it."""
+    return [(name.split("/", 1)[1], mode, data) for name, mode, data in entries if "/" in name]
+
+
 def read_zip(path):
     """(name, mode, bytes) of every file, in name order."""
     with zipfile.ZipFile(path) as archive:

@@ -17,10 +17,12 @@ import dataclasses
 import fnmatch
 import re
 
-from . import debian, targets
+from . import debian
+from . import targets
+from . import tools
 
 
-class NoticeError(Exception):
+class NoticeError(tools.Failure):
     pass
 
 

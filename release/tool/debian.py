@@ -6,12 +6,11 @@ and where its copyright file is."""
 import dataclasses
 import pathlib
 import platform
-import shutil
 
 from . import tools
 
 
-class DebianError(Exception):
+class DebianError(tools.Failure):
     pass
 
 
@@ -46,10 +45,8 @@ def distribution():
 
 
 def _dpkg_query(*arguments):
-    program = shutil.which("dpkg-query")
-    if program is None:
-        raise DebianError("dpkg-query is missing: the notices name the Debian package of each linked object")
-    return tools.run([program, *arguments], DebianError, text=True)
+    # The notices name the Debian package of each linked object, which dpkg-query tells.
+    return tools.run(["dpkg-query", *arguments], DebianError, text=True)
 
 
 def packages_of(paths):

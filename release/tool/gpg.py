@@ -11,7 +11,7 @@ import tempfile
 from . import tools
 
 
-class GpgError(Exception):
+class GpgError(tools.Failure):
     pass
 
 

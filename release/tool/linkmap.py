@@ -8,8 +8,10 @@ out."""
 import os
 import re
 
+from . import tools
 
-class MapError(Exception):
+
+class MapError(tools.Failure):
     pass
 
 

@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """The Windows installer of az: an MSI built by msitools' wixl from
-release/windows/az.wxs and the files of the release's Windows zip, which
+release/windows/az.wxs and the staged files of the Windows build (those of
+the release's Windows zip), which
 installs az.exe in [ProgramFiles64Folder]az\\bin, puts that folder on the
 machine's PATH, replaces an earlier version and refuses a later one.
 
@@ -14,7 +15,6 @@ from the same files give the same bytes."""
 import hashlib
 import os
 import pathlib
-import shutil
 import tempfile
 import time
 import uuid
@@ -47,7 +47,7 @@ ENVIRONMENT = [
 ]
 
 
-class MsiError(Exception):
+class MsiError(tools.Failure):
     pass
 
 
@@ -85,14 +85,12 @@ def files_of_zip(path):
 
 def _run(command, clock=(), cwd=None):
     """Runs a tool, under the clock given (faketime's words), in UTC."""
-    tools.run([*clock, *command], MsiError, text=True, env={**os.environ, "TZ": "UTC"}, cwd=cwd)
+    tools.run(command, MsiError, text=True, under=clock, env={**os.environ, "TZ": "UTC"}, cwd=cwd)
 
 
 def msi(version, files, epoch):
     """The MSI's bytes, of the files (name below the zip's folder -> bytes) that the WiX source names."""
-    missing = [tool for tool in ("wixl", "msibuild", "faketime") if shutil.which(tool) is None]
-    if missing:
-        raise MsiError(f"{', '.join(missing)} missing: apt-get install wixl msitools faketime")
+    tools.require(["wixl", "msibuild", "faketime"], MsiError)
     # Both tools read the clock for the summary's times; each runs frozen at the release's, in UTC.
     clock = ["faketime", "-f", time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(epoch))]
     with tempfile.TemporaryDirectory() as work:
@@ -104,10 +102,12 @@ def msi(version, files, epoch):
             os.utime(path, (epoch, epoch))
         package = pathlib.Path(work, "az.msi")
         # wixl takes each file's Source below its working folder, and no absolute one.
-        _run(["wixl", "--arch", "x64", "-D", f"Version={version}", "-D", f"ProductCode={product_code(version)}",
-              "-D", f"Files={root.name}", "-o", str(package), str(SOURCE)], clock, cwd=work)
+        facts = {"Name": project.NAME, "Manufacturer": project.AUTHORS, "Summary": project.TITLE, "Version": version,
+                 "ProductCode": product_code(version), "Files": root.name}
+        _run(["wixl", "--arch", "x64", *(word for fact in facts.items() for word in ("-D", "=".join(fact))),
+              "-o", str(package), str(SOURCE)], clock, cwd=work)
         _run(["msibuild", str(package), *(word for query in ENVIRONMENT for word in ("-q", query)),
-              "-s", f"az {version}", project.AUTHORS, TEMPLATE, "{" + package_code(version, files) + "}"],
+              "-s", f"{project.NAME} {version}", project.AUTHORS, TEMPLATE, "{" + package_code(version, files) + "}"],
              clock)
         return package.read_bytes()
 
@@ -119,12 +119,13 @@ def program_in(path):
         return pathlib.Path(work, PROGRAM).read_bytes()
 
 
-def add_to_release(dist, version, epoch, programs):
-    """Writes the MSI of the Windows build's zip in dist/, and names it among the artefacts that hold that az."""
+def add_to_release(dist, version, epoch, programs, files):
+    """Writes the MSI of the Windows build's staged files (name below the
+    stage -> bytes, None without that build) in dist/, and names it among
+    the artefacts that hold that az."""
     program = next((p for p in programs if p.target == TARGET), None)
-    zips = [name for name in program.artefacts if name.endswith(".zip")] if program else []
-    if len(zips) != 1:
-        raise MsiError(f"the MSI is made of the {TARGET} build's zip, and the release has {len(zips)}")
+    if program is None or files is None:
+        raise MsiError(f"the MSI is made of the {TARGET} build, which the release is not given")
     name = file_name(version)
-    (pathlib.Path(dist) / name).write_bytes(msi(version, files_of_zip(pathlib.Path(dist) / zips[0]), epoch))
+    (pathlib.Path(dist) / name).write_bytes(msi(version, files, epoch))
     program.artefacts.append(name)

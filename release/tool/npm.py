@@ -20,12 +20,11 @@ from . import targets
 
 LAUNCHER = project.ROOT / "release/npm"  # the launcher, az
 
-NAME = "az-stand-in"
+NAME = project.CHANNEL_PACKAGE
 # release target: (npm's os, npm's cpus, the program's name in the package)
 PLATFORMS = {target.name: (target.npm["os"], target.npm["cpu"], target.program_name) for target in targets.TARGETS}
-DESCRIPTION = "Offline stand-in for the cloud command-line tool in tests: the native az program"
 
-README = project.channel_readme("npm install --save-dev az-stand-in", """\
+README = project.channel_readme(f"npm install --save-dev {NAME}", """\
 (or `pnpm add -D`, `yarn add -D`) puts `az` in `node_modules/.bin`, which
 the project's scripts and the manager's `exec` find on the `PATH`: a small
 Node.js launcher that starts the native program of the one of
@@ -54,7 +53,7 @@ def _tarball(files, epoch):
 
 
 def _common(version):
-    return {"version": version, "description": DESCRIPTION, "license": project.LICENSE,
+    return {"version": version, "description": project.CHANNEL_SUMMARY, "license": project.LICENSE,
             "author": f"{project.AUTHORS} <{project.CONTACT}>", "keywords": ["testing", "stand-in", "az"]}
 
 

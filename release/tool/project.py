@@ -1,32 +1,55 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-"""What the release says of az itself. The version has one home, the
-project() call of the top-level CMakeLists.txt; everything else reads it here."""
+"""What the release says of az itself: the facts of project.json at the
+sources' root (name, version, summary, authors, contact, license), which
+CMake and the WiX source read too."""
+import json
 import pathlib
-import re
+
+from . import tools
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-NAME = "az"
-LICENSE = "MIT"
-AUTHORS = "The az developers"
-CONTACT = "az@example.com"
-DESCRIPTION = ("Offline stand-in for the cloud command-line tool in tests: "
-               "fixed answers to version, account show and account get-access-token")
+FACTS = ROOT / "project.json"
 
 
-def version(root=ROOT):
-    text = (root / "CMakeLists.txt").read_text(encoding="utf-8")
-    match = re.search(r"^project\(az\s+VERSION\s+([0-9]+\.[0-9]+\.[0-9]+)\s", text, re.MULTILINE)
-    if not match:
-        raise SystemExit(f"{root / 'CMakeLists.txt'} names no version in its project() call")
-    return match.group(1)
+class ProjectError(tools.Failure):
+    pass
+
+
+def _facts(path=FACTS):
+    facts = json.loads(path.read_text(encoding="utf-8"))
+    missing = [key for key in ("name", "version", "summary", "answers", "description", "channel_package", "authors",
+                               "contact", "license") if key not in facts]
+    if missing:
+        raise ProjectError(f"{path} names no {', '.join(missing)}")
+    return facts
+
+
+_FACTS = _facts()
+NAME = _FACTS["name"]
+LICENSE = _FACTS["license"]
+AUTHORS = _FACTS["authors"]
+CONTACT = _FACTS["contact"]
+# The one-line summary, as a package's synopsis (lower case) and as a sentence's start.
+SUMMARY = _FACTS["summary"]
+TITLE = SUMMARY[:1].upper() + SUMMARY[1:]
+DESCRIPTION = f"{TITLE}: {_FACTS['answers']}"
+# The .deb's and the RPM's description: paragraphs parted by a line of a full stop.
+LONG_DESCRIPTION = "\n".join(_FACTS["description"])
+# The package's name in the languages' registries, and what it says there of itself.
+CHANNEL_PACKAGE = _FACTS["channel_package"]
+CHANNEL_SUMMARY = f"{TITLE}: the native {NAME} program"
+
+
+def version():
+    return _FACTS["version"]
 
 
 def channel_readme(install, where):
     """The description of az's package in a language's registry: what az
     is, the command that adds it, and where az is then."""
     return f"""\
-# az-stand-in
+# {CHANNEL_PACKAGE}
 
 The native `az` program for test suites: it answers the three queries that
 tools under test put to the cloud command-line tool (`az version`,

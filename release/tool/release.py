@@ -1,20 +1,20 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 """Makes the release in dist/ from the package builds (one folder a target,
-each built and packed by CPack): the notices of each build, made once from
-its linker's map; every package made again from its files so that its bytes
-follow from them alone, with NOTICES beside LICENSE, and the .deb with the
-copyright file that names what az links and the source packages of those in
-Static-Built-Using; an RPM of each Linux build; the wheels and npm packages;
-the Windows MSI; the bill of materials; the container image of the Linux
-builds; SHA256SUMS."""
+each built and installed once into its stage/: the plain install, and for
+Linux the .deb's own components beside it): the notices of each build,
+made once from its linker's map; every package made once of the staged
+files' bytes: the .tar.gz or .zip, the RPM, the wheels, the npm package,
+the MSI and the image layer with NOTICES beside LICENSE, and the .debs with
+the copyright file that names what az links and the source packages of
+those in Static-Built-Using; the bill of materials; the container image of
+the Linux builds; SHA256SUMS."""
 import dataclasses
 import hashlib
+import json
 import os
 import pathlib
-import re
 import shutil
-import subprocess
 import tempfile
 
 from . import archives
@@ -28,13 +28,23 @@ from . import project
 from . import rpm
 from . import sbom
 from . import targets
+from . import tools
 from . import wheel
 
 SBOM_NAME = "az-{version}.cdx.json"
+BUILD_FACTS = "release-build.json"
+DEBIAN = project.ROOT / "release/debian"
+# Debian's maintainer scripts and triggers of the .deb, which offer /usr/bin/az and az(1) through the alternatives.
+MAINTAINER_SCRIPTS = ("postinst", "prerm", "triggers")
+DEB_COPYRIGHT = "share/doc/az/copyright"
 
 
-class ReleaseError(Exception):
+class ReleaseError(tools.Failure):
     pass
+
+
+def _run(command, **options):
+    return tools.run(command, ReleaseError, **options)
 
 
 @dataclasses.dataclass
@@ -45,22 +55,27 @@ class Build:
     notices: bytes            # NOTICES
 
     @property
-    def packages(self):
-        return sorted(p for pattern in ("*.deb", "*.tar.gz", "*.zip") for p in self.folder.glob(pattern))
+    def stage(self):
+        """Where the build is installed (cmake --install BUILD --prefix BUILD/stage), with the .deb's own
+        components beside the plain install."""
+        return self.folder / "stage"
 
 
-def _cpack_setting(folder, name, pattern):
-    """A setting of the build's CPackConfig.cmake."""
-    match = re.search(rf'^set\({name} "({pattern})"\)$',
-                      (folder / "CPackConfig.cmake").read_text(encoding="utf-8"), re.MULTILINE)
-    if not match:
-        raise ReleaseError(f"{folder}/CPackConfig.cmake names no {name}")
-    return match.group(1)
+def _build_facts(folder):
+    """What CMake writes of the build for the release: its row of the table of targets and its time."""
+    path = pathlib.Path(folder, BUILD_FACTS)
+    if not path.is_file():
+        raise ReleaseError(f"{folder} holds no {BUILD_FACTS}, which CMake writes in a build of az")
+    facts = json.loads(path.read_text(encoding="utf-8"))
+    if not isinstance(facts.get("target"), str) or not isinstance(facts.get("epoch"), int):
+        raise ReleaseError(f"{path} names no target and epoch")
+    return facts
 
 
 def epoch_of(folder):
-    """The time of every file of the release, as CPack was given it."""
-    return int(_cpack_setting(pathlib.Path(folder), "CPACK_SOURCE_DATE_EPOCH", "[0-9]+"))
+    """The time of every file of the release, as the build was given it (SOURCE_DATE_EPOCH, or the last
+    commit's)."""
+    return _build_facts(folder)["epoch"]
 
 
 def load_build(folder):
@@ -70,12 +85,77 @@ def load_build(folder):
     if not link_map.is_file():
         raise ReleaseError(f"{folder} holds no {link_map.relative_to(folder)}: the linker's map names what the "
                            "notices cover")
-    target = _cpack_setting(folder, "CPACK_SYSTEM_NAME", '[^"]+').lower()
+    target = _build_facts(folder)["target"]
     if target not in targets.BY_NAME:
-        raise ReleaseError(f"{folder} is a build for {target}, which the table of targets ({targets.TABLE.name}) has "
+        raise ReleaseError(f"{folder} is a build for a system that the table of targets ({targets.TABLE.name}) has "
                            "no row for")
     linked = components.resolve(linkmap.linked_objects(link_map))
+    if not (folder / "stage").is_dir():
+        raise ReleaseError(f"{folder} holds no stage/, the build installed (cmake --install {folder} --prefix "
+                           f"{folder}/stage), of which its packages are made")
     return Build(folder, target, linked, notices.notices_text(linked, project.version()).encode("utf-8"))
+
+
+def _installed(build, manifests):
+    """(name below the stage, mode, bytes or None) of the files that the
+    install manifests name (cmake --install writes one for each install)
+    and of their folders, in name order; the modes are a folder's or a
+    program's 0755 and a file's 0644, as the packages hold them whatever
+    the umask of the install."""
+    files = {}
+    stage = pathlib.Path(os.path.abspath(build.stage))    # as the manifests name it
+    for manifest in manifests:
+        for line in manifest.read_text(encoding="utf-8").splitlines():
+            path = pathlib.Path(line)
+            if not path.is_relative_to(stage) or path.is_symlink() or not path.is_file():
+                raise ReleaseError(f"{manifest} names {line}, which is no file of {stage}")
+            files[path.relative_to(stage).as_posix()] = path
+    if not files:
+        raise ReleaseError(f"{build.folder} holds no install manifest of {build.stage}")
+    folders = {parent.as_posix() for name in files for parent in pathlib.PurePosixPath(name).parents} - {"."}
+    return sorted([(name, 0o755, None) for name in folders] +
+                  [(name, 0o755 if path.stat().st_mode & 0o111 else 0o644, path.read_bytes())
+                   for name, path in files.items()], key=lambda entry: entry[0])
+
+
+def staged_files(build):
+    """The plain install's folders and files, with NOTICES beside LICENSE:
+    what the archive, the RPM and the MSI hold."""
+    return with_notices(_installed(build, [build.folder / "install_manifest.txt"]), build.notices)
+
+
+def debian_files(build):
+    """The .deb's folders and files below /usr: its own components' install,
+    with the copyright file that names what az links in place of az's own."""
+    entries = _installed(build, sorted(build.folder.glob("install_manifest_*.txt")))
+    if not any(name == DEB_COPYRIGHT for name, mode, data in entries):
+        raise ReleaseError(f"{build.stage} holds no {DEB_COPYRIGHT} of the .deb's components")
+    copyright_text = notices.debian_copyright(build.linked).encode("utf-8")
+    return [(name, mode, copyright_text if name == DEB_COPYRIGHT else data) for name, mode, data in entries]
+
+
+def archive(build, files, dist, epoch, version):
+    """The build's .zip (Windows) or .tar.gz of its staged files, below one
+    folder of the archive's name; returns its path."""
+    target = targets.BY_NAME[build.target]
+    top = f"{project.NAME}-{version}-{target.cpack_system}"
+    named = [(f"{top}/{name}", mode, data) for name, mode, data in files]
+    if target.system == "Windows":
+        path = dist / f"{top}.zip"
+        archives.write_zip(path, [entry for entry in named if entry[2] is not None], epoch)
+    else:
+        path = dist / f"{top}.tar.gz"
+        archives.write_tar_gz(path, named, epoch)
+    return path
+
+
+def staged_program(build, files):
+    """The az program that the build installed."""
+    name = f"bin/{targets.BY_NAME[build.target].program_name}"
+    found = [data for entry, mode, data in files if entry == name]
+    if not found:
+        raise ReleaseError(f"{build.stage} holds no {name}")
+    return found[0]
 
 
 def with_notices(entries, notices_text):
@@ -98,121 +178,62 @@ def static_built_using(linked):
     return ", ".join(sources)
 
 
-def _installed_size(root):
-    """As dpkg-gencontrol counts it: a file's size in KiB, rounded up, and 1 for each other entry."""
-    size = 0
-    for folder, folders, files in os.walk(root):
-        folders[:] = [name for name in folders if not (folder == str(root) and name == "DEBIAN")]
-        for name in folders:
-            size += 1
-        for name in files:
-            path = pathlib.Path(folder, name)
-            size += (path.stat().st_size + 1023) // 1024 if path.is_file() and not path.is_symlink() else 1
-    return size
+def deb_name(version, architecture):
+    return f"{project.NAME}_{version}_{architecture}.deb"
 
 
-def _control(text, fields):
-    """The control file with each field given set (replaced, or added before Description)."""
-    lines = text.rstrip("\n").split("\n")
-    for name, value in fields.items():
-        line = f"{name}: {value}"
-        index = next((i for i, l in enumerate(lines) if l.startswith(name + ":")), None)
-        if index is None:
-            lines.insert(next(i for i, l in enumerate(lines) if l.startswith("Description:")), line)
-        else:
-            lines[index] = line
-    return "\n".join(lines) + "\n"
+def _control(build):
+    """What dpkg-gencontrol makes the .deb's control file of: its source and
+    binary paragraphs, with the project's facts."""
+    description = "\n".join(f" {line}" for line in project.LONG_DESCRIPTION.split("\n"))
+    return f"""\
+Source: {project.NAME}
+Maintainer: {project.AUTHORS} <{project.CONTACT}>
+Section: devel
+Priority: optional
+
+Package: {project.NAME}
+Architecture: any
+Static-Built-Using: {static_built_using(build.linked)}
+Description: {project.SUMMARY}
+{description}
+"""
 
 
-def repack_deb(package, destination, epoch, build, architecture):
+def make_deb(build, files, destination, epoch, version, architecture):
+    """Makes the .deb of the files (below /usr) for the Debian architecture:
+    dpkg-gencontrol writes its control file, with Installed-Size, and
+    dpkg-deb packs it, every time the release's; returns its path."""
     with tempfile.TemporaryDirectory() as work:
-        root = pathlib.Path(work, "root")
-        subprocess.run(["dpkg-deb", "-R", str(package), str(root)], check=True)
-        # CPack packed az's own copyright file; the .deb's names what is linked into az too, and md5sums its sum.
-        copyright_name = "usr/share/doc/az/copyright"
-        copyright_data = notices.debian_copyright(build.linked).encode("utf-8")
-        md5sums = root / "DEBIAN/md5sums"
-        lines = md5sums.read_text(encoding="utf-8").splitlines(keepends=True)
-        entry = next((i for i, line in enumerate(lines) if line.rstrip("\n").endswith("  " + copyright_name)), None)
-        if entry is None or not (root / copyright_name).is_file():
-            raise ReleaseError(f"{package} holds no {copyright_name} with its sum in DEBIAN/md5sums")
-        lines[entry] = f"{hashlib.md5(copyright_data).hexdigest()}  {copyright_name}\n"
-        md5sums.write_text("".join(lines), encoding="utf-8")
-        (root / copyright_name).write_bytes(copyright_data)
-        control = root / "DEBIAN/control"
-        control.write_text(_control(control.read_text(encoding="utf-8"), {
-            "Architecture": architecture, "Installed-Size": str(_installed_size(root)),
-            "Static-Built-Using": static_built_using(build.linked)}),
-            encoding="utf-8")
-        for folder, folders, files in os.walk(root):
-            for name in folders + files:
-                os.utime(os.path.join(folder, name), (epoch, epoch), follow_symlinks=False)
-        os.utime(root, (epoch, epoch))
-        subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), str(destination)], check=True,
-                       stdout=subprocess.DEVNULL, env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
-
-
-def deb_names(package, architectures):
-    """The .debs that a build's .deb becomes: one for each Debian architecture of its target, its first
-    that of CPack's."""
-    stem = package.name[:-len(f"_{architectures[0]}.deb")]
-    if not package.name.endswith(f"_{architectures[0]}.deb"):
-        raise ReleaseError(f"{package.name} is not named for {architectures[0]}, its target's architecture")
-    return [(f"{stem}_{architecture}.deb", architecture) for architecture in architectures]
-
-
-def repack(package, dist, epoch, build):
-    """The packages made of one of the build's packages, each in dist."""
-    if package.name.endswith(".deb"):
-        made = []
-        for name, architecture in deb_names(package, targets.BY_NAME[build.target].debian):
-            repack_deb(package, dist / name, epoch, build, architecture)
-            made.append(dist / name)
-        return made
-    destination = dist / package.name
-    if package.name.endswith(".tar.gz"):
-        archives.write_tar_gz(destination, with_notices(archives.read_tar_gz(package), build.notices), epoch)
-    elif package.name.endswith(".zip"):
-        archives.write_zip(destination, with_notices(archives.read_zip(package), build.notices), epoch)
-    else:
-        raise ReleaseError(f"{package} is no package the release knows")
-    return [destination]
-
-
-# Where each kind of artefact holds its az.
-_PROGRAM = re.compile(r"(?:[^/]+/bin|[^/]+\.data/scripts|package/bin|\./usr/lib/az/bin|\./usr/bin)/az(?:\.exe)?")
-
-
-def program_in(artefact):
-    """The az program that the artefact holds, or None."""
-    name = artefact.name
-    if name.endswith(".deb"):
-        tar_bytes = subprocess.run(["dpkg-deb", "--fsys-tarfile", str(artefact)], check=True,
-                                   capture_output=True).stdout
-        entries = archives.read_tar(tar_bytes)
-    elif name.endswith(".rpm"):
-        entries = rpm.entries(artefact)
-    elif name.endswith((".tar.gz", ".tgz")):
-        entries = archives.read_tar_gz(artefact)
-    elif name.endswith((".zip", ".whl")):
-        entries = archives.read_zip(artefact)
-    elif name.endswith(".msi"):
-        return msi.program_in(artefact)
-    else:
-        return None
-    found = [data for entry, mode, data in entries if data is not None and _PROGRAM.fullmatch(entry)]
-    if len(found) > 1:
-        raise ReleaseError(f"{artefact} holds {len(found)} programs named az")
-    return found[0] if found else None
-
-
-def program_of(packages):
-    """The az program of a target, as its packages hold it."""
-    for package in packages:
-        data = program_in(package)
-        if data is not None:
-            return data
-    raise ReleaseError(f"none of {[p.name for p in packages]} holds az")
+        work = pathlib.Path(work)
+        root = work / "root"
+        for name, mode, data in [("usr", 0o755, None), *((f"usr/{name}", mode, data) for name, mode, data in files)]:
+            path = root / name
+            if data is None:
+                path.mkdir(parents=True)
+            else:
+                path.write_bytes(data)
+            path.chmod(mode)
+        (work / "control").write_text(_control(build), encoding="utf-8")
+        # Installed-Size counts what dpkg installs: the tree before DEBIAN/ is made.
+        fields = _run(["dpkg-gencontrol", f"-c{work / 'control'}", f"-l{DEBIAN / 'changelog'}", f"-P{root}",
+                       f"-f{work / 'files'}", f"-T{work / 'substvars'}", f"-v{version}",
+                       f"-DArchitecture={architecture}", "-O"])
+        control = root / "DEBIAN"
+        control.mkdir()
+        (control / "control").write_bytes(fields)
+        # dpkg-deb writes no md5sums: the sums of the files, in name order, as dpkg lists them.
+        (control / "md5sums").write_text("".join(f"{hashlib.md5(data).hexdigest()}  usr/{name}\n"
+                                                 for name, mode, data in files if data is not None), encoding="utf-8")
+        for script in MAINTAINER_SCRIPTS:
+            shutil.copyfile(DEBIAN / script, control / script)
+        for path in control.iterdir():
+            path.chmod(0o755 if path.name in ("postinst", "prerm") else 0o644)
+        for path in [root, *root.rglob("*")]:
+            os.utime(path, (epoch, epoch), follow_symlinks=False)
+        _run(["dpkg-deb", "--root-owner-group", "--build", root, destination],
+             env={**os.environ, "SOURCE_DATE_EPOCH": str(epoch)})
+    return destination
 
 
 def make(dist, build_folders, revision):
@@ -220,24 +241,22 @@ def make(dist, build_folders, revision):
     version = project.version()
     builds = [load_build(folder) for folder in build_folders]
     epoch = epoch_of(builds[0].folder)
-    if shutil.which("dpkg-deb") is None:
-        raise ReleaseError("dpkg-deb is missing: apt-get install dpkg")
+    tools.require(["dpkg-deb", "dpkg-gencontrol", "rpmbuild", "dpkg-parsechangelog"], ReleaseError)
     if dist.exists():
         shutil.rmtree(dist)
     dist.mkdir(parents=True)
-    programs = []
+    programs, windows_files = [], None
     for build in builds:
-        made = []
-        for package in build.packages:
-            made += repack(package, dist, epoch, build)
+        files = staged_files(build)
+        made = [archive(build, files, dist, epoch, version)]
         if targets.BY_NAME[build.target].linux:
-            archive, = (path for path in made if path.name.endswith(".tar.gz"))
-            made.append(rpm.package(archive, build.target, version, epoch, dist,
-                                    _cpack_setting(build.folder, "CPACK_PACKAGE_DESCRIPTION_SUMMARY", '[^"]+'),
-                                    _cpack_setting(build.folder, "CPACK_DEBIAN_PACKAGE_DESCRIPTION", '[^"]+')))
-        if not made:
-            raise ReleaseError(f"no package was made for {build.target}")
-        programs.append(sbom.Program(build.target, program_of(made), build.linked, [p.name for p in made]))
+            deb_files = debian_files(build)
+            made += [make_deb(build, deb_files, dist / deb_name(version, architecture), epoch, version, architecture)
+                     for architecture in targets.BY_NAME[build.target].debian]
+            made.append(rpm.package(files, build.target, version, epoch, dist))
+        if build.target == msi.TARGET:
+            windows_files = {name: data for name, mode, data in files if data is not None}
+        programs.append(sbom.Program(build.target, staged_program(build, files), build.linked, [p.name for p in made]))
     license_text = (project.ROOT / "LICENSE").read_bytes()
     for build, program in zip(builds, programs):
         notices_text = build.notices
@@ -249,7 +268,7 @@ def make(dist, build_folders, revision):
                                                           notices_text, epoch))):
             (dist / name).write_bytes(data)
             program.artefacts.append(name)
-    msi.add_to_release(dist, version, epoch, programs)
+    msi.add_to_release(dist, version, epoch, programs, windows_files)
     main_package = npm.tarball_name(npm.NAME, version)
     (dist / main_package).write_bytes(npm.main_package(version, license_text, npm.README.encode(), epoch))
     requires = {main_package: [npm.tarball_name(npm.platform_name(b.target), version) for b in builds]}

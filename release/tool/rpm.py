@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 """az's RPM packages, and their signed repository for dnf and zypper.
 
-A package is the release's .tar.gz of one Linux build installed at /usr:
-the same az, manual page, CMake package, README, LICENSE and NOTICES, byte
-for byte, with the folders that are az's alone (the archive's folders named
-az). It needs nothing but rpm's own features and runs no scriptlet.
+A package is the staged files of one Linux build (those of its release
+.tar.gz) installed at /usr: the same az, manual page, CMake package,
+README, LICENSE and NOTICES, byte for byte, with the folders that are az's
+alone (the stage's folders named az). It needs nothing but rpm's own features and runs no scriptlet.
 /usr/bin/az is a file of the package, so rpm refuses it beside another
 package that holds /usr/bin/az, with its own message, and changes nothing.
 
@@ -31,7 +31,6 @@ import os
 import pathlib
 import re
 import shutil
-import subprocess
 import tempfile
 import textwrap
 import time
@@ -44,7 +43,7 @@ from . import targets
 from . import tools
 
 
-class RpmError(Exception):
+class RpmError(tools.Failure):
     pass
 
 
@@ -101,7 +100,7 @@ def changelog():
     return "\n\n".join(entries)
 
 
-def _build_recipe(version, summary, description, files, folders, stage):
+def _build_recipe(version, files, folders, stage):
     """What rpmbuild reads: the package's fields, its files and its changelog."""
     kinds = {name: "%license " if name.endswith(("/LICENSE", "/NOTICES")) else
              "%doc " if name.startswith("/usr/share/doc/") else "" for name in files}
@@ -111,14 +110,14 @@ def _build_recipe(version, summary, description, files, folders, stage):
 Name: {project.NAME}
 Version: {version}
 Release: {RELEASE}
-Summary: {summary[:1].upper() + summary[1:]}
+Summary: {project.TITLE}
 License: {project.LICENSE}
 Group: Development/Tools/Other
 Packager: {project.AUTHORS} <{project.CONTACT}>
 Conflicts: /usr/bin/az
 
 %description
-{newline.join("" if line == "." else line for line in description.split(newline))}
+{newline.join("" if line == "." else line for line in project.LONG_DESCRIPTION.split(newline))}
 
 %install
 cp -a {stage}/. %{{buildroot}}/
@@ -132,22 +131,18 @@ cp -a {stage}/. %{{buildroot}}/
 """
 
 
-def package(archive, target, version, epoch, folder, summary, description):
-    """Makes the RPM of the Linux build whose release archive (.tar.gz) is
-    given, in FOLDER, with the summary and description of its .deb (whose
-    paragraphs a line of a full stop parts); returns its path."""
+def package(entries, target, version, epoch, folder):
+    """Makes the RPM of the Linux build whose staged files are given (name
+    below the stage, mode, bytes or None for a folder), in FOLDER, with the
+    summary and description of its .deb; returns its path."""
     rpm_arch = arch(target)
-    if shutil.which("rpmbuild") is None:
-        raise RpmError("rpmbuild is missing: apt-get install rpm")
-    entries = archives.read_tar_gz(archive)
+    tools.require(["rpmbuild"], RpmError)
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)
         stage = work / "stage"
         files, folders = [], []
         for name, mode, data in entries:
-            path = "/usr/" + name.split("/", 1)[1] if "/" in name else None
-            if path is None:
-                continue
+            path = "/usr/" + name
             target_path = stage / path.lstrip("/")
             if data is None:
                 target_path.mkdir(parents=True, exist_ok=True)
@@ -162,7 +157,7 @@ def package(archive, target, version, epoch, folder, summary, description):
         for path in [stage, *stage.rglob("*")]:
             os.utime(path, (epoch, epoch))
         recipe = work / "az.rpmbuild"
-        recipe.write_text(_build_recipe(version, summary, description, files, folders, stage), encoding="utf-8")
+        recipe.write_text(_build_recipe(version, files, folders, stage), encoding="utf-8")
         defines = {**_FIXED, "_topdir": work / "top", "_rpmdir": folder}
         _run(["rpmbuild", "-bb", "--quiet", "--target", rpm_arch,
               *(word for name, value in defines.items() for word in ("--define", f"{name} {value}")), recipe],
@@ -172,9 +167,7 @@ def package(archive, target, version, epoch, folder, summary, description):
 
 def entries(path):
     """(name, mode, bytes or None) of every folder and file of an RPM's payload, in name order."""
-    with open(path, "rb") as package:
-        tar = subprocess.run(["rpm2archive", "-n", "-"], stdin=package, capture_output=True, check=True).stdout
-    return archives.read_tar(tar)
+    return archives.read_tar(tools.run(["rpm2archive", "-n", "-"], RpmError, input=pathlib.Path(path).read_bytes()))
 
 
 def sign(paths, key):

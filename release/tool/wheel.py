@@ -21,11 +21,9 @@ from . import archives
 from . import project
 from . import targets
 
-NAME = "az-stand-in"
-DISTRIBUTION = NAME.replace("-", "_")
-SUMMARY = "Offline stand-in for the cloud command-line tool in tests: the native az program"
+DISTRIBUTION = project.CHANNEL_PACKAGE.replace("-", "_")
 
-DESCRIPTION = project.channel_readme("pip install az-stand-in", """\
+DESCRIPTION = project.channel_readme(f"pip install {project.CHANNEL_PACKAGE}", """\
 puts `az` in the virtual environment's `bin/` (`Scripts\\` on Windows): the
 static native program itself, with no Python in between.""")
 
@@ -43,7 +41,7 @@ def wheel(version, target, tags, program, license_text, notices_text, epoch):
     dist_info = f"{DISTRIBUTION}-{version}.dist-info"
     script = f"{DISTRIBUTION}-{version}.data/scripts/{targets.BY_NAME[target].program_name}"
     metadata = "\n".join([
-        "Metadata-Version: 2.1", f"Name: {NAME}", f"Version: {version}", f"Summary: {SUMMARY}",
+        "Metadata-Version: 2.1", f"Name: {project.CHANNEL_PACKAGE}", f"Version: {version}", f"Summary: {project.CHANNEL_SUMMARY}",
         f"Author: {project.AUTHORS}", f"Author-email: {project.AUTHORS} <{project.CONTACT}>",
         f"License: {project.LICENSE}", "Classifier: License :: OSI Approved :: MIT License",
         "Classifier: Topic :: Software Development :: Testing", "Classifier: Environment :: Console",

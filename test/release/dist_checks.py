@@ -8,17 +8,57 @@ import hashlib
 import io
 import json
 import pathlib
+import re
+import subprocess
 import tarfile
 
+from release.tool import archives
+from release.tool import msi
 from release.tool import oci
 from release.tool import project
 from release.tool import release
+from release.tool import rpm
 from release.tool import sbom
 from release.tool import targets
 
 
 class CheckError(Exception):
     pass
+
+
+# Where each kind of artefact holds its az.
+_PROGRAM = re.compile(r"(?:[^/]+/bin|[^/]+\.data/scripts|package/bin|\./usr/lib/az/bin|\./usr/bin)/az(?:\.exe)?")
+
+
+def program_in(artefact):
+    """The az program that the artefact holds, or None."""
+    name = artefact.name
+    if name.endswith(".deb"):
+        tar = subprocess.run(["dpkg-deb", "--fsys-tarfile", artefact], check=True, capture_output=True).stdout
+        entries = archives.read_tar(tar)
+    elif name.endswith(".rpm"):
+        entries = rpm.entries(artefact)
+    elif name.endswith((".tar.gz", ".tgz")):
+        entries = archives.read_tar_gz(artefact)
+    elif name.endswith((".zip", ".whl")):
+        entries = archives.read_zip(artefact)
+    elif name.endswith(".msi"):
+        return msi.program_in(artefact)
+    else:
+        return None
+    found = [data for entry, mode, data in entries if data is not None and _PROGRAM.fullmatch(entry)]
+    if len(found) > 1:
+        raise CheckError(f"{artefact} holds {len(found)} programs named az")
+    return found[0] if found else None
+
+
+def program_of(packages):
+    """The az program of a target, as the first of its packages that holds one holds it."""
+    for package in packages:
+        data = program_in(package)
+        if data is not None:
+            return data
+    raise CheckError(f"none of {[p.name for p in packages]} holds az")
 
 
 def _sha256(component):
@@ -47,7 +87,7 @@ def check_sbom(document_path, build_folders):
         if _sha256(component) != hashlib.sha256((dist / name).read_bytes()).hexdigest():
             raise CheckError(f"{document_path}: the hash of {name} is not that of dist/{name}")
         held[name] = {c["bom-ref"]: c for c in component.get("components", []) if c["type"] == "application"}
-        data = release.program_in(dist / name)
+        data = program_in(dist / name)
         if [_sha256(c) for c in held[name].values()] != ([hashlib.sha256(data).hexdigest()] if data else []):
             raise CheckError(f"{document_path}: {name} holds {'an az' if data else 'no az'}, "
                              f"where the document nests {list(held[name]) or 'none'} in it")
@@ -56,7 +96,7 @@ def check_sbom(document_path, build_folders):
         holders = [name for name in files if sbom.program_ref(build.target, name) in held[name]]
         if not holders:
             raise CheckError(f"{document_path}: no artefact holds the az of {build.target}")
-        data = release.program_of([dist / name for name in holders])
+        data = program_of([dist / name for name in holders])
         linked = sorted({item.package.purl for item in build.linked})
         for name in holders:
             ref = sbom.program_ref(build.target, name)

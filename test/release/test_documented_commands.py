@@ -565,7 +565,7 @@ NEXT_VERSION = re.sub(r"[0-9]+$", lambda number: str(int(number.group()) + 1), p
 @pytest.fixture(scope="session")
 def next_release(work, dist, fingerprint, tmp_path_factory):
     """The next release, made as RELEASING.md's publishing says: in a copy of the sources, the version raised
-    in CMakeLists.txt's project() and an entry for it at the top of the changelog, committed; the copies of
+    in project.json and an entry for it at the top of the changelog, committed; the copies of
     this release's repositories beside it, as ../published/apt and ../published/rpm; then its publishing
     command, with the release's key and URL where the copy's dist/ is."""
     sources = work / "next/az"
@@ -574,9 +574,8 @@ def next_release(work, dist, fingerprint, tmp_path_factory):
         if (ROOT / name).is_file():
             (sources / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(ROOT / name, sources / name)
-    cmake = sources / "CMakeLists.txt"
-    cmake.write_text(re.sub(r"^(  VERSION )[0-9.]+$", rf"\g<1>{NEXT_VERSION}", cmake.read_text(), count=1,
-                            flags=re.MULTILINE))
+    facts = sources / "project.json"
+    facts.write_text(facts.read_text().replace(f'"version": "{project.version()}"', f'"version": "{NEXT_VERSION}"', 1))
     changelog = sources / "release/debian/changelog"
     changelog.write_text(f"az ({NEXT_VERSION}) unstable; urgency=medium\n\n  * The next release.\n\n"
                          f" -- {project.AUTHORS} <{project.CONTACT}>  Thu, 17 Dec 2026 00:00:00 +0000\n\n"

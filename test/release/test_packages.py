@@ -246,7 +246,8 @@ def test_deb_copyright_names_what_az_links(deb, deb_tree):
 
 def test_deb_static_built_using_names_musl_and_gcc(deb):
     value = run("dpkg-deb", "-f", deb, "Static-Built-Using", text=True).stdout.rstrip("\n")
-    assert re.fullmatch(r"musl \(= .*\), gcc-12.*", value), f"Static-Built-Using is {value!r}"
+    # dpkg-gencontrol writes the relations in name order.
+    assert re.fullmatch(r"gcc-12(-cross)? \(= [^()]+\), musl \(= [^()]+\)", value), f"Static-Built-Using is {value!r}"
 
 
 def test_deb_holds_the_cmake_package(deb_tree):

@@ -34,8 +34,10 @@ from release.tool import npm
 from release.tool import oci
 from release.tool import project
 from release.tool import release
+from release.tool import rpm
 from release.tool import sbom
 from release.tool import targets
+from release.tool import tools
 from release.tool import wheel
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -146,8 +148,7 @@ class Table(unittest.TestCase):
             build = pathlib.Path(work, "package-linux-aarch64")
             (build / "modules/az").mkdir(parents=True)
             shutil.copy(FIXTURES / "gnu-ld-unclaimed.map", build / "modules/az/az.map")
-            (build / "CPackConfig.cmake").write_text('set(CPACK_SYSTEM_NAME "Linux-aarch64")\n'
-                                                     'set(CPACK_SOURCE_DATE_EPOCH "1767225600")\n')
+            (build / release.BUILD_FACTS).write_text('{"target": "linux-aarch64", "epoch": 1767225600}\n')
             result = run_tool("release", str(pathlib.Path(work, "dist")), str(build))
         self.assertEqual(result.returncode, 1)
         self.assertIn("az: the release cannot be made: no component claims "
@@ -203,12 +204,6 @@ class Table(unittest.TestCase):
             with self.assertRaisesRegex(ValueError, "the row linux-s390x is of the instruction set mips64el, which the "
                                                     "checks do not know: describe it in test/binaries/isa/mips64el.py"):
                 targets.load(table)
-
-    def test_a_build_deb_becomes_one_deb_for_each_debian_architecture_of_its_target(self):
-        self.assertEqual(release.deb_names(pathlib.Path("az_1.0.0_armhf.deb"), targets.BY_NAME["linux-arm"].debian),
-                         [("az_1.0.0_armhf.deb", "armhf"), ("az_1.0.0_armel.deb", "armel")])
-        with self.assertRaisesRegex(release.ReleaseError, "is not named for armhf"):
-            release.deb_names(pathlib.Path("az_1.0.0_amd64.deb"), targets.BY_NAME["linux-arm"].debian)
 
     def test_a_copyright_file_without_a_holder_that_the_table_names_stops(self):
         with self.assertRaisesRegex(components.NoticeError,
@@ -288,8 +283,8 @@ def run_tool(*arguments, env=None):
 
 class WithoutDpkgQuery(unittest.TestCase):
     def test_no_package_database_stops_the_notices(self):
-        with mock.patch("shutil.which", return_value=None), \
-                self.assertRaisesRegex(debian.DebianError, "dpkg-query is missing"):
+        with mock.patch.dict(os.environ, {"PATH": ""}), \
+                self.assertRaisesRegex(debian.DebianError, "dpkg-query is missing: apt-get install dpkg"):
             debian.packages_of(["/usr/lib/x86_64-linux-musl/crt1.o"])
 
     def test_the_notices_stop_with_a_message_and_write_nothing(self):
@@ -303,6 +298,126 @@ class WithoutDpkgQuery(unittest.TestCase):
             result = run_tool("notices", str(FIXTURES / "ld64.map"), output, env={"PATH": ""})
             self.assertEqual(result.returncode, 0, result.stderr)
             self.assertIn("No code of others", pathlib.Path(output, "NOTICES").read_text())
+
+
+def write_files(folder, files):
+    """Writes the files (name below FOLDER -> mode, bytes) with their modes."""
+    for name, (mode, data) in files.items():
+        path = pathlib.Path(folder, name)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+        path.chmod(mode)
+
+
+# What a small build installs into its stage, by system, and the .deb's components beside it.
+STAGED = {"Linux": {"bin/az": (0o755, b"az"), "share/doc/az/LICENSE": (0o644, b"license"),
+                    "share/doc/az/README.md": (0o644, b"readme")},
+          "windows": {"LICENSE": (0o644, b"license"), "README.md": (0o644, b"readme"), "bin/az.exe": (0o755, b"MZ")}}
+DEBIAN_STAGED = {"az_DebianRuntime": {"lib/az/bin/az": (0o755, b"az")},
+                 "az_Debian": {"share/doc/az/copyright": (0o644, b"az's own copyright file\n")}}
+
+
+def stage(build, files, component=None):
+    """Installs the files (name below the stage -> mode, bytes) into the build's stage, with the manifest that
+    cmake --install writes (of COMPONENT's install)."""
+    write_files(build / "stage", files)
+    manifest = build / (f"install_manifest_{component}.txt" if component else "install_manifest.txt")
+    manifest.write_text("".join(f"{build / 'stage' / name}\n" for name in files))
+
+
+def small_build(folder, target, map_name="ld64.map"):
+    """A build as the release reads it, of a few bytes: its row and time, its map and its stage."""
+    system = targets.BY_NAME[target].cpack_system.split("-")[0]
+    build = pathlib.Path(folder, f"package-{target}")
+    (build / "modules/az").mkdir(parents=True)
+    shutil.copy(FIXTURES / map_name, build / "modules/az/az.map")
+    (build / release.BUILD_FACTS).write_text(json.dumps({"target": target, "epoch": 1767225600}))
+    stage(build, STAGED[system])
+    if system == "Linux":
+        for component, files in DEBIAN_STAGED.items():
+            stage(build, files, component)
+    return build
+
+
+@unittest.skipUnless(all(shutil.which(program) for program in ("dpkg-deb", "rpmbuild", "wixl")),
+                     "the tools that the release runs are not here")
+class FailingPrograms(unittest.TestCase):
+    """Each program that a command of the release tooling runs, made to fail
+    or missing: the command stops with one line that names it, exit status 1."""
+    # The command and the program that it runs; the programs that the
+    # command runs before it, where they would need a signing key, succeed.
+    CASES = [
+        ("notices", "dpkg-query", ()),
+        ("release", "dpkg-gencontrol", ()),
+        ("release", "dpkg-deb", ()),
+        ("release", "dpkg-parsechangelog", ()),
+        ("release", "rpmbuild", ()),
+        ("release", "faketime", ()),
+        ("release", "wixl", ()),
+        ("release", "msibuild", ()),
+        ("apt-repository", "dpkg-deb", ()),
+        ("apt-repository", "apt-ftparchive", ()),
+        ("apt-repository", "gpg", ()),
+        ("rpm-repository", "rpmsign", ()),
+        ("rpm-repository", "rpm", ("rpmsign",)),
+        ("rpm-repository", "createrepo_c", ("rpmsign",)),
+    ]
+    MISSING = [("notices", "dpkg-query"), ("release", "dpkg-deb"), ("release", "dpkg-gencontrol"),
+               ("release", "dpkg-parsechangelog"),
+               ("release", "rpmbuild"), ("apt-repository", "apt-ftparchive")]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = pathlib.Path(tempfile.mkdtemp())
+        cls.builds = [small_build(cls.work, "linux-x86_64"), small_build(cls.work, "windows-x86_64")]
+        linux = release.load_build(cls.builds[0])
+        cls.deb = release.make_deb(linux, release.debian_files(linux), cls.work / "az.deb", 1767225600,
+                                   project.version(), "amd64")
+        cls.rpms = cls.work / "rpms"
+        cls.rpms.mkdir()
+        rpm.package(release.staged_files(linux), "linux-x86_64", project.version(), 1767225600, cls.rpms)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def arguments(self, command):
+        dist = self.work / "dist"
+        return {"notices": ["notices", FIXTURES / "gnu-ld.map", dist],
+                "release": ["release", dist, *self.builds],
+                "apt-repository": ["apt-repository", dist, self.deb, "--key", "K",
+                                   "--epoch", "1767225600"],
+                "rpm-repository": ["rpm-repository", self.rpms, "K", "file:///nowhere"]}[command]
+
+    def assert_one_line(self, result, message):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertNotIn("Traceback", result.stderr)
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        self.assertRegex(result.stderr, message)
+
+    def test_a_program_that_fails_stops_the_command_with_one_line_naming_it_and_what_it_printed(self):
+        for command, program, succeeding in self.CASES:
+            with self.subTest(f"{command} {program}"), tempfile.TemporaryDirectory() as bin:
+                for name, status in [(program, 1), *((name, 0) for name in succeeding)]:
+                    path = pathlib.Path(bin, name)
+                    path.write_text(f"#!/bin/sh\necho 'planted {name} failure' >&2\nexit {status}\n")
+                    path.chmod(0o755)
+                result = run_tool(*map(str, self.arguments(command)),
+                                  env={**os.environ, "PATH": f"{bin}:{os.environ['PATH']}",
+                                       "PYTHONDONTWRITEBYTECODE": "1"})
+                self.assert_one_line(result, rf"^az: .*\b{re.escape(program)}\b.* exited with 1: "
+                                             rf"planted {re.escape(program)} failure\n$")
+
+    def test_a_missing_program_stops_the_command_naming_it_and_its_package(self):
+        for command, program in self.MISSING:
+            with self.subTest(f"{command} {program}"), tempfile.TemporaryDirectory() as bin:
+                for folder in os.environ["PATH"].split(os.pathsep):
+                    for path in pathlib.Path(folder).glob("*") if os.path.isdir(folder) else ():
+                        if path.name != program and not pathlib.Path(bin, path.name).exists():
+                            os.symlink(path, pathlib.Path(bin, path.name))
+                result = run_tool(*map(str, self.arguments(command)), env={"PATH": bin})
+                self.assert_one_line(result, rf"^az: .*: {re.escape(program)} is missing: "
+                                             rf"apt-get install {re.escape(tools.PACKAGES[program])}\n$")
 
 
 def has_line(pattern, text):
@@ -474,57 +589,51 @@ class Channels(unittest.TestCase):
 
 
 class Packages(unittest.TestCase):
-    """The release puts NOTICES beside LICENSE in each archive that CPack made without it."""
-    BUILD = release.Build(pathlib.Path("build"), "linux-x86_64", [], b"the notices\n")
+    """The release makes each archive of the staged files, with NOTICES beside LICENSE."""
 
     def test_notices_go_beside_license_in_each_kind_of_archive(self):
+        version = project.version()
         cases = [
-            ("az-1.0.0-Linux-x86_64.tar.gz", archives.write_tar_gz, archives.read_tar_gz,
-             [("az-1.0.0-Linux-x86_64", 0o755, None), ("az-1.0.0-Linux-x86_64/bin/az", 0o755, b"az"),
-              ("az-1.0.0-Linux-x86_64/share/doc/az/LICENSE", 0o644, b"license"),
-              ("az-1.0.0-Linux-x86_64/share/doc/az/README.md", 0o644, b"readme")],
-             "az-1.0.0-Linux-x86_64/share/doc/az/NOTICES"),
-            ("az-1.0.0-windows-x86_64.zip", archives.write_zip, archives.read_zip,
-             [("az-1.0.0-windows-x86_64/LICENSE", 0o644, b"license"),
-              ("az-1.0.0-windows-x86_64/README.md", 0o644, b"readme"),
-              ("az-1.0.0-windows-x86_64/bin/az.exe", 0o755, b"MZ")],
-             "az-1.0.0-windows-x86_64/NOTICES"),
+            ("linux-x86_64", "Linux", archives.read_tar_gz,
+             [(f"az-{version}-Linux-x86_64/bin", 0o755, None), (f"az-{version}-Linux-x86_64/bin/az", 0o755, b"az"),
+              (f"az-{version}-Linux-x86_64/share", 0o755, None),
+              (f"az-{version}-Linux-x86_64/share/doc", 0o755, None),
+              (f"az-{version}-Linux-x86_64/share/doc/az", 0o755, None),
+              (f"az-{version}-Linux-x86_64/share/doc/az/LICENSE", 0o644, b"license"),
+              (f"az-{version}-Linux-x86_64/share/doc/az/NOTICES", 0o644, b"the notices\n"),
+              (f"az-{version}-Linux-x86_64/share/doc/az/README.md", 0o644, b"readme")]),
+            ("windows-x86_64", "windows", archives.read_zip,
+             [(f"az-{version}-windows-x86_64/LICENSE", 0o644, b"license"),
+              (f"az-{version}-windows-x86_64/NOTICES", 0o644, b"the notices\n"),
+              (f"az-{version}-windows-x86_64/README.md", 0o644, b"readme"),
+              (f"az-{version}-windows-x86_64/bin/az.exe", 0o755, b"MZ")]),
         ]
-        for name, write, read, entries, notices_name in cases:
-            with self.subTest(name), tempfile.TemporaryDirectory() as work:
-                made, remade = pathlib.Path(work, "cpack", name), pathlib.Path(work, name)
-                made.parent.mkdir()
-                write(made, entries, 1767225600)
-                self.assertEqual(release.repack(made, pathlib.Path(work), 1767225600, self.BUILD), [remade])
-                expected = sorted([*entries, (notices_name, 0o644, b"the notices\n")], key=lambda entry: entry[0])
-                self.assertEqual(read(remade), expected)
+        for target, system, read, expected in cases:
+            with self.subTest(target), tempfile.TemporaryDirectory() as work:
+                # Modes as a umask of 077 leaves them: the archive's are those of the files' kinds.
+                stage(pathlib.Path(work), {name: (mode & 0o700, data) for name, (mode, data) in STAGED[system].items()})
+                build = release.Build(pathlib.Path(work), target, [], b"the notices\n")
+                made = release.archive(build, release.staged_files(build), pathlib.Path(work), 1767225600, version)
+                self.assertEqual(read(made), expected)
 
-    @unittest.skipUnless(shutil.which("dpkg-deb"), "dpkg-deb, which the release needs, is not here")
+    @unittest.skipUnless(shutil.which("dpkg-gencontrol"), "dpkg-dev, which the release needs, is not here")
     def test_the_debs_copyright_names_what_is_linked_and_its_sum_follows(self):
         with tempfile.TemporaryDirectory() as work:
-            root = pathlib.Path(work, "root")
-            (root / "DEBIAN").mkdir(parents=True)
-            (root / "usr/share/doc/az").mkdir(parents=True)
-            own = b"az's own copyright file\n"
-            (root / "usr/share/doc/az/copyright").write_bytes(own)
-            (root / "DEBIAN/control").write_text("Package: az\nVersion: 1.0.0\nArchitecture: arm64\n"
-                                                 "Maintainer: The az developers <az@example.com>\n"
-                                                 "Description: az\n az.\n")
-            # CPack sums az's own copyright file.
-            (root / "DEBIAN/md5sums").write_text(f"{hashlib.md5(own).hexdigest()}  usr/share/doc/az/copyright\n")
-            subprocess.run(["dpkg-deb", "--root-owner-group", "--build", str(root), f"{work}/cpack.deb"], check=True,
-                           stdout=subprocess.DEVNULL)
+            build = small_build(work, "linux-aarch64")
             linked = components.resolve(LINUX_ARM64, packages())
-            release.repack_deb(pathlib.Path(work, "cpack.deb"), pathlib.Path(work, "az.deb"), 1767225600,
-                               release.Build(pathlib.Path(work), "linux-aarch64", linked, b"notices"), "arm64")
+            build = release.Build(build, "linux-aarch64", linked, b"notices")
+            release.make_deb(build, release.debian_files(build), pathlib.Path(work, "az.deb"), 1767225600,
+                             project.version(), "arm64")
             subprocess.run(["dpkg-deb", "-R", f"{work}/az.deb", f"{work}/made"], check=True)
             made = pathlib.Path(work, "made")
             text = (made / "usr/share/doc/az/copyright").read_bytes()
             self.assertEqual(text.decode(), notices.debian_copyright(linked, project.ROOT / "release/debian/copyright"))
             self.assertEqual((made / "DEBIAN/md5sums").read_text(),
+                             f"{hashlib.md5(b'az').hexdigest()}  usr/lib/az/bin/az\n"
                              f"{hashlib.md5(text).hexdigest()}  usr/share/doc/az/copyright\n")
             control = (made / "DEBIAN/control").read_text()
-        self.assertIn("\nStatic-Built-Using: musl (= 1.2.3-1), gcc-12 (= 12.2.0-14)\n", control)
+        self.assertIn("\nArchitecture: arm64\n", control)
+        self.assertIn("\nStatic-Built-Using: gcc-12 (= 12.2.0-14), musl (= 1.2.3-1)\n", control)
 
     def test_an_archive_without_one_license_or_with_notices_already_stops(self):
         cases = [([("top/README.md", 0o644, b"readme")], "holds 0 files named LICENSE"),

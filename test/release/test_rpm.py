@@ -33,6 +33,7 @@ from unittest import mock
 import pytest
 
 from helpers import ROOT, answers_every_query, linux_target, run
+from release.tool import archives
 from release.tool import project
 from release.tool import rpm
 from release.tool import targets
@@ -159,15 +160,15 @@ def test_rpm_is_for_the_cpu_of_its_az_and_needs_nothing(package, tmp_path):
 
 def test_rpm_made_again_elsewhere_and_later_is_the_same(dist, version, tmp_path):
     """rpmbuild, under faketime a year on and in another folder, makes the release's RPM again, byte for byte,
-    from its archive and its own words."""
+    from the files of its archive."""
     made = dist / rpm.file_name(version, "x86_64")
     again = tmp_path / "elsewhere"
     again.mkdir()
-    script = ("import sys; from release.tool import rpm; "
-              "rpm.package(*sys.argv[1:3], sys.argv[3], int(sys.argv[4]), *sys.argv[5:])")
+    script = ("import sys; from release.tool import archives, rpm; "
+              "rpm.package(archives.below_top(archives.read_tar_gz(sys.argv[1])), sys.argv[2], sys.argv[3], "
+              "int(sys.argv[4]), sys.argv[5])")
     run("faketime", "-f", "+365d", "/usr/bin/python3", "-c", script, dist / f"az-{version}-Linux-x86_64.tar.gz",
-        "linux-x86_64", version, query(made, "BUILDTIME"), again, query(made, "SUMMARY"),
-        query(made, "DESCRIPTION"), cwd=ROOT, env={**os.environ, "PYTHONPATH": str(ROOT)})
+        "linux-x86_64", version, query(made, "BUILDTIME"), again, cwd=ROOT, env={**os.environ, "PYTHONPATH": str(ROOT)})
     assert (again / made.name).read_bytes() == made.read_bytes()
 
 
@@ -268,15 +269,16 @@ def x86_64_manager(manager_name, tmp_path, release_key):
     made.close()
 
 
-def built(dist, version, folder, new_version, arches=ARCHES, **words):
+def built(dist, version, folder, new_version, arches=ARCHES, changed=lambda name, data: data):
     """The release's RPMs of the CPUs given made again in FOLDER by the release tool with another version (and
-    other words, if given)."""
+    files changed by CHANGED, if given)."""
     folder.mkdir()
     made = dist / rpm.file_name(version, "x86_64")
-    fields = {"summary": query(made, "SUMMARY"), "description": query(made, "DESCRIPTION"), **words}
+    epoch = int(query(made, "BUILDTIME"))
     for target in (ARCHES[arch] for arch in arches):
-        rpm.package(dist / f"az-{version}-Linux-{target.processor}.tar.gz", target.name, new_version,
-                    int(query(made, "BUILDTIME")), folder, fields["summary"], fields["description"])
+        entries = archives.below_top(archives.read_tar_gz(dist / f"az-{version}-Linux-{target.processor}.tar.gz"))
+        rpm.package([(name, mode, changed(name, data)) for name, mode, data in entries], target.name, new_version,
+                    epoch, folder)
     return folder
 
 
@@ -457,10 +459,11 @@ def test_manager_refuses_az_beside_a_package_that_holds_usr_bin_az(x86_64_manage
 
 @pytest.fixture(scope="session")
 def other_rpms(dist, version, tmp_path_factory):
-    """An RPM of an earlier version than the release's, and one of the release's version with other words."""
+    """An RPM of an earlier version than the release's, and one of the release's version with another README."""
     folder = tmp_path_factory.mktemp("other-rpms")
     earlier = built(dist, version, folder / "earlier", "0.9.9", arches=["x86_64"])
-    changed = built(dist, version, folder / "changed", version, arches=["x86_64"], summary="Another summary")
+    changed = built(dist, version, folder / "changed", version, arches=["x86_64"],
+                    changed=lambda name, data: data + b"Changed.\n" if name.endswith("README.md") else data)
     return earlier / rpm.file_name("0.9.9", "x86_64"), changed / rpm.file_name(version, "x86_64")
 
 
