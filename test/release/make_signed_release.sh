@@ -7,9 +7,9 @@
 # build/release-signing/fingerprint: the checks of the release
 # (test/release/test_packages.py, test_rpm.py) verify dist/ against those.
 # The keyring itself is a folder of its own under the system's temporary
-# folder, removed at the end: gpg-agent makes its sockets in it (this
-# machine has no /run/user/UID for them), and a socket's path is limited to
-# 107 bytes, which a folder in the sources may exceed.
+# folder, removed at the end: gpg-agent makes its sockets in it on a
+# machine without /run/user/UID, and a socket's path is limited to 107
+# bytes, which a folder in the sources may exceed.
 # Usage: test/release/make_signed_release.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
