@@ -48,6 +48,7 @@ import hashlib
 import os
 import pathlib
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -272,8 +273,10 @@ def test_the_rpm_commands_install_az(manager, heading, dist, version, tmp_path):
     run("rpm", "--root", root, "--initdb")
     (tmp_path / "zypp.conf").write_text("[main]\narch = x86_64\n")
     # The release is made for dist/ where it is (test/release/make_signed_release.sh), which az.repo names.
-    script = documents.replaced(documents.block(documents.README, heading, FORMS["root"]), URL=f"file://{dist}")
-    script = script.replace(" /etc/yum.repos.d/", f" {root}/etc/yum.repos.d/")
+    # dnf reads a file URL's path encoded, zypper's command line as it is written.
+    url = dist.as_uri() if manager == "dnf" else f"file://{dist}"
+    script = documents.replaced(documents.block(documents.README, heading, FORMS["root"]), URL=shlex.quote(url))
+    script = script.replace(" /etc/yum.repos.d/", f" {shlex.quote(str(root))}/etc/yum.repos.d/")
     done = run("bash", "-e", "-c", rpm_prelude(manager, root) + script, check=False, text=True, timeout=TIMEOUT)
     try:
         succeeds(done, f"the README's {manager} commands")
@@ -462,7 +465,7 @@ def podman():
     """podman with a configuration and storage of its own, in a short folder: podman refuses a run folder of
     more than 50 characters."""
     folder = pathlib.Path(tempfile.mkdtemp(prefix="az-podman-"))
-    yield Podman(folder)
+    yield Podman(folder, folder)
     shutil.rmtree(folder)
 
 
@@ -483,7 +486,7 @@ def test_the_image_command_loads_az(podman, dist, version, version_output):
 def test_a_single_rpm_installs_as_releasing_says(dist, version, tmp_path):
     heading = "Fedora, RHEL, Rocky, Alma and openSUSE: the RPMs and their repository"
     command, = [span for span in documents.code_spans_under(documents.RELEASING, heading)
-                if span.startswith("dnf install")]
+                if span.startswith("dnf install -y ./")]
     root = tmp_path / "root"
     (root / "etc/yum.repos.d").mkdir(parents=True)
     run("rpm", "--root", root, "--initdb")
@@ -514,14 +517,12 @@ def test_the_msi_command_installs_az_under_wine(dist, version, version_output, w
     assert words[0] == "msiexec", command
     wine = Wine(work / "msi")
     wine.start()
-    try:
-        msi = words[2].replace("1.0.0", version)
-        shutil.copy(dist / msi, wine.folder)
-        assert wine.msiexec(*[msi if word == words[2] else word for word in words[1:]]) == 0
-        done = wine.run("wine", "cmd", "/c", "az", "version")
-        assert (done.returncode, done.stdout) == (0, version_output), done.stdout + done.stderr
-    finally:
-        wine.stop()
+    msi = words[2].replace("1.0.0", version)
+    shutil.copy(dist / msi, wine.folder)
+    assert wine.msiexec(*[msi if word == words[2] else word for word in words[1:]]) == 0
+    # cmd prints az's exit code: a Wine program's own exit status does not say how it ended.
+    done = wine.run("cmd", "/v:on", "/c", "az version & echo !errorlevel!")
+    assert done.stdout == version_output + b"0\r\n", done.stdout + done.stderr
 
 
 # npm and its peers, from a registry on the loopback (test_ecosystems.py's), in this step's own folder.
@@ -588,7 +589,7 @@ def next_release(work, dist, fingerprint, tmp_path_factory):
         shutil.copytree(dist / repository, work / "next/published" / repository)
     home = tmp_path_factory.mktemp("publisher") / "gnupg"
     shutil.copytree(SIGNING / "gnupg", home, ignore=shutil.ignore_patterns("S.*"))
-    command = documents.replaced(publishing_command(), KEY=fingerprint, URL=f"file://{sources}/dist")
+    command = documents.replaced(publishing_command(), KEY=fingerprint, URL=shlex.quote((sources / "dist").as_uri()))
     environment = {key: value for key, value in os.environ.items() if not key.startswith("AZ_")}
     try:
         done = run("sh", "-e", "-c", command, check=False, text=True, cwd=sources, timeout=3600,
