@@ -309,7 +309,7 @@ def test_the_pip_command_installs_az(dist, tmp_path):
     run("/usr/bin/python3", "-m", "venv", tmp_path / "venv")
     run("sh", "-e", "-c", command, cwd=tmp_path, timeout=TIMEOUT,
         env={**os.environ, "PATH": f"{tmp_path}/venv/bin:{os.environ['PATH']}", "PIP_NO_INDEX": "1",
-             "PIP_FIND_LINKS": str(dist), "PIP_QUIET": "1"})
+             "PIP_FIND_LINKS": dist.as_uri(), "PIP_QUIET": "1"})
     answers_every_query(tmp_path / "venv/bin/az")
 
 

@@ -284,7 +284,7 @@ def built(dist, version, folder, new_version, arches=ARCHES, changed=lambda name
 
 def published_at(repository):
     """The URL of the repository, as its az.repo names it."""
-    repo_file = configparser.ConfigParser()
+    repo_file = configparser.ConfigParser(interpolation=None)
     repo_file.read(repository / rpm.REPO_FILE)
     return repo_file[project.NAME]["baseurl"]
 
