@@ -75,3 +75,8 @@ if(NOT WIN32)
   install(FILES release/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME az
     COMPONENT az_Debian EXCLUDE_FROM_ALL)
 endif()
+
+# What the .deb holds, each component installed into the release's stage by itself (scripts/package.sh).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(AZ_DEBIAN_COMPONENTS az_DebianRuntime az_Documentation az_DebianManualPage az_DebianDevelopment az_Debian)
+endif()

@@ -29,11 +29,6 @@ else()
   endif()
 endif()
 
-# What the release (release/tool) reads of the build besides its stage: its row of the table of targets (none
-# for a system that has no row) and the time of every file of the release.
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/release-build.json
-  CONTENT "{\"target\": \"@AZ_TARGET@\", \"epoch\": @source_date_epoch@}\n" @ONLY)
-
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
@@ -44,6 +39,21 @@ else()
   set(CPACK_GENERATOR TGZ)
   set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
 endif()
+# A row of the table of targets is named for the system in its packages' names.
+string(TOLOWER "${CPACK_SYSTEM_NAME}" system_name)
+if(AZ_TARGET AND NOT AZ_TARGET STREQUAL system_name)
+  message(FATAL_ERROR "The row ${AZ_TARGET} of ${AZ_TARGETS_TABLE} is for ${CPACK_SYSTEM_NAME}: name it ${system_name}")
+endif()
+
+# What the release (release/tool) reads of the build besides its stage: its row of the table of targets (none
+# for a system that has no row), the system in its packages' names, the components of its .deb and the time of
+# every file of the release.
+list(TRANSFORM AZ_DEBIAN_COMPONENTS APPEND "\"" OUTPUT_VARIABLE deb_components)
+list(TRANSFORM deb_components PREPEND "\"")
+list(JOIN deb_components ", " deb_components)
+set(build_facts "\"target\": \"${AZ_TARGET}\", \"system_name\": \"${CPACK_SYSTEM_NAME}\"")
+string(APPEND build_facts ", \"deb_components\": [${deb_components}], \"epoch\": ${source_date_epoch}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/release-build.json CONTENT "{@build_facts@}\n" @ONLY)
 
 set(CPACK_PACKAGE_NAME ${az_name})
 set(CPACK_PACKAGE_VENDOR "${az_authors}")

@@ -25,6 +25,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
+# The release tooling runs on Debian's Python, for which scripts/setup.sh installs python3-wheel, which writes
+# the wheels, and python3-debian, which reads a previous APT repository.
+release_tool=(/usr/bin/python3 -m release.tool)
 [ -z "${AZ_SIGNING_KEY:-}" ] || [ -n "${AZ_RELEASE_URL:-}" ] ||
   { echo "AZ_SIGNING_KEY is set, but AZ_RELEASE_URL names no URL where dist/ is published, which az.repo names" >&2; exit 1; }
 scripts/setup.sh package
@@ -43,34 +46,32 @@ while read -r build toolchain system; do
   [ "$system" != Darwin ] || strip=()
   # Each install writes its manifest (install_manifest.txt, install_manifest_COMPONENT.txt), which names the
   # files of the packages made of it.
-  components=()
-  [ "$system" != Linux ] || components=(az_DebianRuntime az_Documentation az_DebianManualPage az_DebianDevelopment
-    az_Debian)
   # MinGW-w64's strip stamps az.exe with SOURCE_DATE_EPOCH, or else the clock: the install takes the build's time.
   (cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" && cmake --build "$build" &&
-    SOURCE_DATE_EPOCH=$(python3 -m release.tool epoch "$build") && export SOURCE_DATE_EPOCH &&
+    SOURCE_DATE_EPOCH=$("${release_tool[@]}" epoch "$build") && export SOURCE_DATE_EPOCH &&
+    components=$("${release_tool[@]}" deb-components "$build") &&
     cmake --install "$build" --prefix "$PWD/$build/stage" "${strip[@]}" &&
-    for component in "${components[@]}"; do
+    for component in $components; do
       cmake --install "$build" --prefix "$PWD/$build/stage" --component "$component" "${strip[@]}" || exit
     done) >"$build/package.log" 2>&1 &
   builds+=("$build") pids+=($!)
-done < <(python3 -m release.tool targets release_build toolchain system)
+done < <("${release_tool[@]}" targets release_build toolchain system)
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || { cat "${builds[$i]}/package.log" >&2; echo "${builds[$i]}: the build failed" >&2; exit 1; }
 done
-python3 -m release.tool release dist "${builds[@]}" --revision "$(git rev-parse HEAD 2>/dev/null || echo unknown)"
+"${release_tool[@]}" release dist "${builds[@]}" --revision "$(git rev-parse HEAD 2>/dev/null || echo unknown)"
 
 # The signature says who made the release: a detached, ASCII-armoured
 # signature of SHA256SUMS by the key that AZ_SIGNING_KEY names in gpg's
 # keyring (GNUPGHOME, or ~/.gnupg). Only its public half leaves the keyring.
 if [ -n "${AZ_SIGNING_KEY:-}" ]; then
   command -v gpg >/dev/null || { echo "AZ_SIGNING_KEY is set, but gpg is missing: apt-get install gnupg" >&2; exit 1; }
-  python3 -m release.tool sign dist/SHA256SUMS --key "$AZ_SIGNING_KEY" --public-key dist/release-key.asc
+  "${release_tool[@]}" sign dist/SHA256SUMS --key "$AZ_SIGNING_KEY" --public-key dist/release-key.asc
   # Debian's Python, for which scripts/setup.sh installs python3-debian, reads the previous repository.
-  /usr/bin/python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" \
-    --epoch "$(python3 -m release.tool epoch "${builds[0]}")" \
+  epoch=$("${release_tool[@]}" epoch "${builds[0]}")
+  /usr/bin/python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
     ${AZ_APT_PREVIOUS:+--previous "$AZ_APT_PREVIOUS"}
-  python3 -m release.tool rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" \
+  "${release_tool[@]}" rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" --epoch "$epoch" \
     ${AZ_RPM_PREVIOUS:+--previous "$AZ_RPM_PREVIOUS"} >/dev/null
   echo "dist/rpm: the RPM repository, signed by $AZ_SIGNING_KEY, for $AZ_RELEASE_URL/rpm/az.repo"
 else

@@ -11,8 +11,9 @@
 #            each Linux CPU, Clang 16, LLD 16 and LLVM 16's tools for macOS;
 #            apt-ftparchive (apt-utils) for the APT repository, and
 #            msitools' wixl and msibuild and faketime for the MSI, and
-#            rpm's tools, createrepo_c and dpkg-dev for the RPMs, and
-#            gnupg, which signs the release (enough for scripts/package.sh)
+#            rpm's tools, createrepo_c and dpkg-dev for the RPMs,
+#            python3-wheel for the wheels, and gnupg, which signs the
+#            release (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
@@ -55,7 +56,7 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   command -v python3 >/dev/null || install python3
   mapfile -t table_packages < <(python3 -m release.tool targets packages | tr ',' '\n' | sort -u)
   packages+=("${table_packages[@]}" apt-utils wixl msitools faketime
-    rpm rpm2cpio createrepo-c dpkg-dev gnupg python3-debian zstd)
+    rpm rpm2cpio createrepo-c dpkg-dev gnupg python3-debian python3-wheel zstd)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind

@@ -4,6 +4,8 @@
   version                      prints az's version
   epoch BUILD                  prints the release's time, as the package
                                build was given it (seconds since 1970)
+  deb-components BUILD         prints the install components of the
+                               build's .deb, a line each
   targets FIELD...             prints the table of targets, a line a row:
                                its FIELDs (name, toolchain, presets,
                                packages, ...), lists joined by commas and
@@ -21,7 +23,7 @@
                                and of the previous repository's pool,
                                once the previous one is found signed by
                                KEY
-  rpm-repository DIST KEY URL [--previous DIR]
+  rpm-repository DIST KEY URL --epoch SECONDS [--previous DIR]
                                makes the repository of DIST's RPMs and of
                                the previous repository's packages (once
                                found signed by KEY) in DIST/rpm, signed by
@@ -76,10 +78,14 @@ def parser():
     command = commands.add_parser("epoch")
     command.add_argument("build", type=pathlib.Path)
     command.set_defaults(run=lambda a: print(release.epoch_of(a.build)), failure="the release's time cannot be read")
+    command = commands.add_parser("deb-components")
+    command.add_argument("build", type=pathlib.Path)
+    command.set_defaults(run=lambda a: print("".join(f"{name}\n" for name in release.deb_components(a.build)),
+                                             end=""),
+                         failure="the .deb's components cannot be read")
     command = commands.add_parser("targets")
     command.add_argument("fields", nargs="+", choices=["name", "system", "processor", "toolchain", "presets",
-                                                        "packages", "emulator", "program_name", "cpack_system",
-                                                        "release_build"])
+                                                        "packages", "emulator", "program_name", "release_build"])
     command.set_defaults(run=print_targets, failure="the table of targets cannot be printed")
     command = commands.add_parser("notices")
     command.add_argument("map", type=pathlib.Path)
@@ -103,8 +109,9 @@ def parser():
     command.add_argument("dist", type=pathlib.Path)
     command.add_argument("key")
     command.add_argument("url")
+    command.add_argument("--epoch", type=int, required=True, help="the release's time, the date of the metadata")
     command.add_argument("--previous", type=pathlib.Path, help="a copy of the repository of the last release")
-    command.set_defaults(run=lambda a: print(rpm.repository(a.dist, a.key, a.url, a.previous)),
+    command.set_defaults(run=lambda a: print(rpm.repository(a.dist, a.key, a.url, a.epoch, a.previous)),
                          failure="the RPM repository cannot be made")
     command = commands.add_parser("sign")
     command.add_argument("file", type=pathlib.Path)

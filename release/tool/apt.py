@@ -17,7 +17,6 @@ import hashlib
 import pathlib
 import re
 import shutil
-import sys
 import time
 
 from . import gpg
@@ -58,12 +57,7 @@ def _verified_indices(previous, key):
     """The previous repository's Packages indices and their paragraphs, each checked by the sum that its signed
     Release gives; raises RepositoryError for a file of dists/ that the signed Release does not give with its
     bytes."""
-    try:
-        # Imported here, as the table of targets is read before scripts/setup.sh has installed it.
-        from debian import deb822
-    except ImportError:
-        raise RepositoryError(f"python3-debian, which reads a previous repository, is missing for {sys.executable}: "
-                              "apt-get install python3-debian, and run Debian's python3") from None
+    deb822 = tools.python_module("debian.deb822", "python3-debian", RepositoryError)
     suite = previous / "dists" / SUITE
     release = deb822.Release(_signed_release(previous, key).decode("utf-8"))
     sums = {entry["name"]: entry["sha256"] for entry in release.get("SHA256", [])}

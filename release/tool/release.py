@@ -51,6 +51,7 @@ def _run(command, **options):
 class Build:
     folder: pathlib.Path
     target: str               # a row of the table of targets: linux-x86_64, windows-x86_64, ...
+    system_name: str          # the system in its packages' names: Linux-x86_64, windows-x86_64, ...
     linked: list
     notices: bytes            # NOTICES
 
@@ -62,14 +63,21 @@ class Build:
 
 
 def _build_facts(folder):
-    """What CMake writes of the build for the release: its row of the table of targets and its time."""
+    """What CMake writes of the build for the release: its row of the table of targets, the system in its
+    packages' names, the install components of its .deb and its time."""
     path = pathlib.Path(folder, BUILD_FACTS)
     if not path.is_file():
         raise ReleaseError(f"{folder} holds no {BUILD_FACTS}, which CMake writes in a build of az")
     facts = json.loads(path.read_text(encoding="utf-8"))
-    if not isinstance(facts.get("target"), str) or not isinstance(facts.get("epoch"), int):
-        raise ReleaseError(f"{path} names no target and epoch")
+    if not all(isinstance(facts.get(key), str) for key in ("target", "system_name")) or \
+            not isinstance(facts.get("epoch"), int) or not isinstance(facts.get("deb_components"), list):
+        raise ReleaseError(f"{path} names no target, system_name, deb_components and epoch")
     return facts
+
+
+def deb_components(folder):
+    """The install components of the build's .deb, each installed into its stage by itself."""
+    return _build_facts(folder)["deb_components"]
 
 
 def epoch_of(folder):
@@ -85,7 +93,8 @@ def load_build(folder):
     if not link_map.is_file():
         raise ReleaseError(f"{folder} holds no {link_map.relative_to(folder)}: the linker's map names what the "
                            "notices cover")
-    target = _build_facts(folder)["target"]
+    facts = _build_facts(folder)
+    target = facts["target"]
     if target not in targets.BY_NAME:
         raise ReleaseError(f"{folder} is a build for a system that the table of targets ({targets.TABLE.name}) has "
                            "no row for")
@@ -93,7 +102,8 @@ def load_build(folder):
     if not (folder / "stage").is_dir():
         raise ReleaseError(f"{folder} holds no stage/, the build installed (cmake --install {folder} --prefix "
                            f"{folder}/stage), of which its packages are made")
-    return Build(folder, target, linked, notices.notices_text(linked, project.version()).encode("utf-8"))
+    return Build(folder, target, facts["system_name"], linked,
+                 notices.notices_text(linked, project.version()).encode("utf-8"))
 
 
 def _installed(build, manifests):
@@ -127,7 +137,8 @@ def staged_files(build):
 def debian_files(build):
     """The .deb's folders and files below /usr: its own components' install,
     with the copyright file that names what az links in place of az's own."""
-    entries = _installed(build, sorted(build.folder.glob("install_manifest_*.txt")))
+    entries = _installed(build, [build.folder / f"install_manifest_{component}.txt"
+                                 for component in deb_components(build.folder)])
     if not any(name == DEB_COPYRIGHT for name, mode, data in entries):
         raise ReleaseError(f"{build.stage} holds no {DEB_COPYRIGHT} of the .deb's components")
     copyright_text = notices.debian_copyright(build.linked).encode("utf-8")
@@ -137,10 +148,9 @@ def debian_files(build):
 def archive(build, files, dist, epoch, version):
     """The build's .zip (Windows) or .tar.gz of its staged files, below one
     folder of the archive's name; returns its path."""
-    target = targets.BY_NAME[build.target]
-    top = f"{project.NAME}-{version}-{target.cpack_system}"
+    top = f"{project.NAME}-{version}-{build.system_name}"
     named = [(f"{top}/{name}", mode, data) for name, mode, data in files]
-    if target.system == "Windows":
+    if targets.BY_NAME[build.target].system == "Windows":
         path = dist / f"{top}.zip"
         archives.write_zip(path, [entry for entry in named if entry[2] is not None], epoch)
     else:
@@ -156,6 +166,11 @@ def staged_program(build, files):
     if not found:
         raise ReleaseError(f"{build.stage} holds no {name}")
     return found[0]
+
+
+def staged_license(files):
+    """The LICENSE of the staged files, which with_notices has found alone."""
+    return next(data for name, mode, data in files if data is not None and name.rsplit("/", 1)[-1] == "LICENSE")
 
 
 def with_notices(entries, notices_text):
@@ -245,9 +260,10 @@ def make(dist, build_folders, revision):
     if dist.exists():
         shutil.rmtree(dist)
     dist.mkdir(parents=True)
-    programs, windows_files = [], None
+    programs, licenses, windows_files = [], {}, None
     for build in builds:
         files = staged_files(build)
+        licenses[build.target] = staged_license(files)
         made = [archive(build, files, dist, epoch, version)]
         if targets.BY_NAME[build.target].linux:
             deb_files = debian_files(build)
@@ -257,20 +273,18 @@ def make(dist, build_folders, revision):
         if build.target == msi.TARGET:
             windows_files = {name: data for name, mode, data in files if data is not None}
         programs.append(sbom.Program(build.target, staged_program(build, files), build.linked, [p.name for p in made]))
-    license_text = (project.ROOT / "LICENSE").read_bytes()
     for build, program in zip(builds, programs):
-        notices_text = build.notices
-        wheels = [(wheel.file_name(version, tags),
-                   wheel.wheel(version, build.target, tags, program.data, license_text, notices_text, epoch))
-                  for tags in targets.BY_NAME[build.target].wheel]
-        for name, data in (*wheels, (npm.tarball_name(npm.platform_name(build.target), version),
-                                     npm.platform_package(version, build.target, program.data, license_text,
-                                                          notices_text, epoch))):
-            (dist / name).write_bytes(data)
-            program.artefacts.append(name)
+        license_text = licenses[build.target]
+        made = [wheel.write(dist, version, build.target, tags, program.data, license_text, build.notices, epoch)
+                for tags in targets.BY_NAME[build.target].wheel]
+        made.append(dist / npm.tarball_name(npm.platform_name(build.target), version))
+        made[-1].write_bytes(npm.platform_package(version, build.target, program.data, license_text, build.notices,
+                                                  epoch))
+        program.artefacts += [path.name for path in made]
     msi.add_to_release(dist, version, epoch, programs, windows_files)
     main_package = npm.tarball_name(npm.NAME, version)
-    (dist / main_package).write_bytes(npm.main_package(version, license_text, npm.README.encode(), epoch))
+    (dist / main_package).write_bytes(npm.main_package(version, licenses[builds[0].target], npm.README.encode(),
+                                                       epoch))
     requires = {main_package: [npm.tarball_name(npm.platform_name(b.target), version) for b in builds]}
     artefacts = {path.name: path.read_bytes() for path in sorted(dist.iterdir())}
     document = sbom.document(version, epoch, artefacts, programs, requires)
@@ -285,8 +299,7 @@ def make(dist, build_folders, revision):
         platforms += [oci.Platform(platform["architecture"], platform["variant"], platform["tag"], program.data,
                                    build.notices)
                       for platform in target.oci]
-    image = oci.image_archive(platforms, (project.ROOT / "LICENSE").read_bytes(), document, version, epoch,
-                              revision)
+    image = oci.image_archive(platforms, licenses[targets.LINUX[0].name], document, version, epoch, revision)
     (dist / f"az-{version}-oci.tar").write_bytes(image)
 
     sums = "".join(f"{hashlib.sha256(path.read_bytes()).hexdigest()}  {path.name}\n"

@@ -273,9 +273,9 @@ def _contents(path):
     return _run(["rpm", "-qp", "--queryformat", "%{SHA256HEADER} %{PAYLOADDIGEST}", path])
 
 
-def repository(dist, key, url, previous=None):
+def repository(dist, key, url, epoch, previous=None):
     """The signed repository of dist/'s RPMs in dist/rpm, for dist/ published
-    at URL, with the time of the release, at which the RPMs were built; with
+    at URL, dated at EPOCH, the release's time; with
     the packages of the previous repository (a copy of the published one),
     once they are found to be those that its signed metadata names. Those
     are taken as they are, signed when they were first published: the same
@@ -294,7 +294,6 @@ def repository(dist, key, url, previous=None):
         # Machines that have a version keep its checksum: it must not come back with other contents.
         if path.name in carried and _contents(carried[path.name]) != _contents(path):
             raise RpmError(f"{path.name} is published already, with other contents")
-    epoch = int(_run(["rpm", "-qp", "--queryformat", "%{BUILDTIME}", built[0]]))
     if folder.exists():
         shutil.rmtree(folder)
     folder.mkdir()

@@ -17,7 +17,7 @@ PRESETS = project.ROOT / "CMakePresets.json"
 
 @dataclasses.dataclass(frozen=True)
 class Target:
-    name: str                 # the release's name, linux-x86_64: CPack's system name in lower case
+    name: str                 # the release's name, linux-x86_64: its packages' system name in lower case
     system: str               # CMAKE_SYSTEM_NAME
     processor: str            # CMAKE_SYSTEM_PROCESSOR
     toolchain: str            # its presets' toolchain file, from the sources' root; "" for this machine's compiler
@@ -43,11 +43,6 @@ class Target:
     @property
     def program_name(self):
         return "az.exe" if self.system == "Windows" else "az"
-
-    @property
-    def cpack_system(self):
-        """The system name in its packages' file names: az-VERSION-Linux-x86_64.tar.gz."""
-        return {"Linux": "Linux", "Windows": "windows", "Darwin": "macOS"}[self.system] + "-" + self.processor
 
     @property
     def release_build(self):
@@ -104,8 +99,6 @@ def load(path=TABLE, presets=PRESETS):
                         debian=tuple(row.get("debian", ())), rpm=row.get("rpm", ""),
                         wheel=tuple(tuple(tags) for tags in wheel), deployment_target=row.get("deployment_target", ""),
                         npm=row["npm"], oci=tuple(row.get("oci", ())))
-        if target.cpack_system.lower() != name:
-            raise ValueError(f"{path}: the row {name} is named for {target.cpack_system.lower()}")
         if not (INSTRUCTION_SETS / f"{target.isa}.py").is_file():
             raise ValueError(f"{path}: the row {name} is of the instruction set {target.isa}, which the checks do "
                              f"not know: describe it in {INSTRUCTION_SETS.relative_to(project.ROOT)}/{target.isa}.py")

@@ -3,9 +3,11 @@
 """How the release tooling runs the programs it makes packages with, and
 how it fails: every failure that stops a command is a Failure, which the
 entry point prints as one line."""
+import importlib
 import pathlib
 import shutil
 import subprocess
+import sys
 
 # The Debian package that gives each program that the release tooling runs.
 PACKAGES = {
@@ -34,6 +36,17 @@ def require(programs, error):
         packages = dict.fromkeys(PACKAGES.get(program, program) for program in absent)
         raise error(f"{', '.join(absent)} {'is' if len(absent) == 1 else 'are'} missing: "
                     f"apt-get install {' '.join(packages)}")
+
+
+def python_module(module, package, error):
+    """MODULE, imported when a command first needs it: the table of targets
+    is read before scripts/setup.sh has installed Debian's PACKAGE, which
+    gives it to Debian's python3."""
+    try:
+        return importlib.import_module(module)
+    except ImportError:
+        raise error(f"{module} is missing for {sys.executable}: apt-get install {package}, and run Debian's "
+                    "python3") from None
 
 
 def _last_line(output):

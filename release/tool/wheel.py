@@ -1,10 +1,11 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-"""Python wheels of az, one per platform, written here with zipfile (no
-build backend). Each holds the release's own az as the wheel's script, in
-NAME-VERSION.data/scripts/, which pip copies as it is into the environment's
-bin/ (Scripts\\ on Windows): the native program itself, with no Python in
-between, and nothing to import.
+"""Python wheels of az, one per platform, written with python3-wheel's
+WheelFile, which adds their RECORD (no build backend). Each holds the
+release's own az as the wheel's script, in NAME-VERSION.data/scripts/,
+which pip copies as it is into the environment's bin/ (Scripts\\ on
+Windows): the native program itself, with no Python in between, and
+nothing to import.
 
 The Linux az is static and needs no C library of the machine, so each Linux
 wheel carries the manylinux tags of every glibc from the oldest that pip
@@ -14,12 +15,13 @@ glibc 2.17, on the other CPUs), under both their names, and musllinux_1_1 (musl 
 or later): pip takes it on glibc and on musl systems alike. The Windows
 x86-64 az also comes as a win_arm64 wheel: Windows 11 on arm64 runs x64
 programs."""
-import base64
-import hashlib
+import os
+import time
+import zipfile
 
-from . import archives
 from . import project
 from . import targets
+from . import tools
 
 DISTRIBUTION = project.CHANNEL_PACKAGE.replace("-", "_")
 
@@ -28,16 +30,17 @@ puts `az` in the virtual environment's `bin/` (`Scripts\\` on Windows): the
 static native program itself, with no Python in between.""")
 
 
+class WheelError(tools.Failure):
+    pass
+
+
 def file_name(version, tags):
     return f"{DISTRIBUTION}-{version}-py3-none-{'.'.join(tags)}.whl"
 
 
-def _record_hash(data):
-    return "sha256=" + base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
-
-
-def wheel(version, target, tags, program, license_text, notices_text, epoch):
-    """The wheel's bytes, with the platform tags, for the program of the target."""
+def write(folder, version, target, tags, program, license_text, notices_text, epoch):
+    """Writes the wheel with the platform tags, for the program of the target, into FOLDER; returns its path."""
+    wheelfile = tools.python_module("wheel.wheelfile", "python3-wheel", WheelError)
     dist_info = f"{DISTRIBUTION}-{version}.dist-info"
     script = f"{DISTRIBUTION}-{version}.data/scripts/{targets.BY_NAME[target].program_name}"
     metadata = "\n".join([
@@ -55,6 +58,14 @@ def wheel(version, target, tags, program, license_text, notices_text, epoch):
         (f"{dist_info}/WHEEL", 0o644,
          f"Wheel-Version: 1.0\nGenerator: az release tooling\nRoot-Is-Purelib: false\n{tag_lines}".encode()),
     ]
-    record = "".join(f"{name},{_record_hash(data)},{len(data)}\n" for name, _, data in files)
-    files.append((f"{dist_info}/RECORD", 0o644, (record + f"{dist_info}/RECORD,,\n").encode()))
-    return archives.zip_bytes(files, epoch)
+    path = folder / file_name(version, tags)
+    # WheelFile dates RECORD by SOURCE_DATE_EPOCH, or else by the clock.
+    os.environ["SOURCE_DATE_EPOCH"] = str(epoch)
+    with wheelfile.WheelFile(str(path), "w") as archive:
+        for name, mode, data in files:
+            info = zipfile.ZipInfo(name, date_time=time.gmtime(epoch)[:6])
+            info.create_system = 3
+            info.external_attr = (0o100000 | mode) << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            archive.writestr(info, data)
+    return path

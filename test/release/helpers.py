@@ -5,10 +5,14 @@
 target, the Linux target of a program and a run of an az of any Linux CPU
 of the table of targets here (one of another CPU under the emulator that
 its row names, with its own name as word 0), a run of any program, the
-queries that az answers and the answer to "version", the npm tools, and
-the end of a server."""
+queries that az answers and the answer to "version", the npm tools, a
+check's own emptied folder, an HTTP server of a folder and the end of a
+server."""
+import contextlib
 import json
 import pathlib
+import re
+import shutil
 import subprocess
 
 import pytest
@@ -89,6 +93,29 @@ def npm_tools(folder):
     test/release/ecosystems/...), installed once, with its node_modules, by test/release/test-tools.sh."""
     done = run(ROOT / "test/release/test-tools.sh", folder, timeout=900)
     return pathlib.Path(done.stdout.decode().strip())
+
+
+def emptied(folder):
+    """FOLDER, made anew and empty: a check's own, under build/, which the last run may have left."""
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    return folder
+
+
+@contextlib.contextmanager
+def serve_http(folder):
+    """The URL of FOLDER served over HTTP on a free port of the loopback, which a chroot reaches too, until the
+    block ends."""
+    process = subprocess.Popen(["python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder,
+                                "0"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               text=True)
+    try:
+        port = re.search(r" port ([0-9]+) ", process.stdout.readline())
+        if not port:
+            pytest.fail("python3 -m http.server names no port")
+        yield f"http://127.0.0.1:{port.group(1)}"
+    finally:
+        stop(process)
 
 
 def stop(process):

@@ -28,7 +28,7 @@ import sys
 
 import pytest
 
-from helpers import ROOT, SIGNING, answers_every_query, release_build, run, stop
+from helpers import ROOT, SIGNING, answers_every_query, release_build, run, serve_http
 from release.tool import apt
 from release.tool import project
 from release.tool import release
@@ -170,14 +170,8 @@ def upgraded(publish, repository, dist, epoch, tmp_path_factory):
 def server(tmp_path_factory):
     """An HTTP server on a free port of the loopback that serves pytest's folder, which holds each test's own."""
     top = tmp_path_factory.getbasetemp()
-    process = subprocess.Popen(["python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", top, "0"],
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    port = re.search(r" port ([0-9]+) ", process.stdout.readline())
-    if not port:
-        stop(process)
-        pytest.fail("python3 -m http.server names no port")
-    yield top, f"http://127.0.0.1:{port.group(1)}"
-    stop(process)
+    with serve_http(top) as url:
+        yield top, url
 
 
 def served(folder, transport, server):

@@ -56,7 +56,7 @@ import tempfile
 import pytest
 
 import documents
-from helpers import QUERIES, ROOT, SIGNING, answers_every_query, run, stop
+from helpers import QUERIES, ROOT, SIGNING, answers_every_query, emptied, run, serve_http
 from release.tool import project
 from release.tool import rpm
 from release.tool import targets
@@ -93,9 +93,7 @@ def sudo_form(root_form):
 
 @pytest.fixture(scope="session")
 def work():
-    shutil.rmtree(WORK, ignore_errors=True)
-    WORK.mkdir(parents=True)
-    return WORK
+    return emptied(WORK)
 
 
 @pytest.fixture(scope="session")
@@ -110,15 +108,9 @@ def site(work, dist):
 
 @pytest.fixture(scope="session")
 def url(site):
-    """URL: site/ served over HTTP on a free port of the loopback, which a chroot reaches too."""
-    process = subprocess.Popen(["python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", site, "0"],
-                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    port = re.search(r" port ([0-9]+) ", process.stdout.readline())
-    if not port:
-        stop(process)
-        pytest.fail("python3 -m http.server names no port")
-    yield f"http://127.0.0.1:{port.group(1)}"
-    stop(process)
+    """URL: site/ served over HTTP."""
+    with serve_http(site) as served:
+        yield served
 
 
 def root_tarball(words):
@@ -415,8 +407,8 @@ def test_the_release_url_may_end_in_a_slash(dist, fingerprint, signing_home, tmp
         folder.mkdir()
         for package in dist.glob("*.rpm"):
             shutil.copy(package, folder)
-        run("python3", "-m", "release.tool", "rpm-repository", folder, fingerprint, url, cwd=ROOT, timeout=TIMEOUT,
-            env={**os.environ, "GNUPGHOME": str(signing_home)})
+        run("python3", "-m", "release.tool", "rpm-repository", folder, fingerprint, url, "--epoch", "1767225600",
+            cwd=ROOT, timeout=TIMEOUT, env={**os.environ, "GNUPGHOME": str(signing_home)})
         repo_files.append((folder / rpm.REPOSITORY / rpm.REPO_FILE).read_text())
     assert repo_files[0] == repo_files[1]
     assert "baseurl=https://example.com/az/rpm\n" in repo_files[0], repo_files[0]
@@ -430,11 +422,12 @@ def test_the_readme_names_every_deb_architecture():
     assert sorted(named) == sorted(architecture for target in targets.LINUX for architecture in target.debian)
 
 
-def test_the_readme_names_every_archive():
+def test_the_readme_names_every_archive(dist, version):
     first, *others = documents.channel_commands("archive")
     named = [re.search(r"az-1\.0\.0-(\S+)\.tar\.gz", first).group(1), *(suffix.removeprefix("-") for suffix in others
                                                                       if suffix.startswith("-"))]
-    assert sorted(named) == sorted(target.cpack_system for target in targets.TARGETS if target.system != "Windows")
+    assert sorted(named) == sorted(path.name.removeprefix(f"az-{version}-").removesuffix(".tar.gz")
+                                   for path in dist.glob("*.tar.gz"))
 
 
 PRESETS = sorted(preset for target in targets.TARGETS for preset in target.presets)

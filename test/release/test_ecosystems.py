@@ -33,7 +33,7 @@ import urllib.request
 
 import pytest
 
-from helpers import QUERIES, ROOT, answers_version, npm_tools, run, run_az, stop
+from helpers import QUERIES, ROOT, answers_version, emptied, npm_tools, run, run_az, stop
 from release.tool import targets
 
 WORK = ROOT / "build/ecosystems-check"
@@ -70,9 +70,7 @@ def tail(data, limit=2000):
 
 @pytest.fixture(scope="session")
 def work():
-    shutil.rmtree(WORK, ignore_errors=True)
-    WORK.mkdir(parents=True)
-    return WORK
+    return emptied(WORK)
 
 
 @pytest.fixture(scope="session")

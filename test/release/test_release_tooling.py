@@ -148,7 +148,9 @@ class Table(unittest.TestCase):
             build = pathlib.Path(work, "package-linux-aarch64")
             (build / "modules/az").mkdir(parents=True)
             shutil.copy(FIXTURES / "gnu-ld-unclaimed.map", build / "modules/az/az.map")
-            (build / release.BUILD_FACTS).write_text('{"target": "linux-aarch64", "epoch": 1767225600}\n')
+            (build / release.BUILD_FACTS).write_text(
+                '{"target": "linux-aarch64", "system_name": "Linux-aarch64", "deb_components": [], '
+                '"epoch": 1767225600}\n')
             result = run_tool("release", str(pathlib.Path(work, "dist")), str(build))
         self.assertEqual(result.returncode, 1)
         self.assertIn("az: the release cannot be made: no component claims "
@@ -327,11 +329,14 @@ def stage(build, files, component=None):
 
 def small_build(folder, target, map_name="ld64.map"):
     """A build as the release reads it, of a few bytes: its row and time, its map and its stage."""
-    system = targets.BY_NAME[target].cpack_system.split("-")[0]
+    row = targets.BY_NAME[target]
+    system = {"Linux": "Linux", "Windows": "windows"}[row.system]
     build = pathlib.Path(folder, f"package-{target}")
     (build / "modules/az").mkdir(parents=True)
     shutil.copy(FIXTURES / map_name, build / "modules/az/az.map")
-    (build / release.BUILD_FACTS).write_text(json.dumps({"target": target, "epoch": 1767225600}))
+    (build / release.BUILD_FACTS).write_text(json.dumps({
+        "target": target, "system_name": f"{system}-{row.processor}",
+        "deb_components": list(DEBIAN_STAGED) if system == "Linux" else [], "epoch": 1767225600}))
     stage(build, STAGED[system])
     if system == "Linux":
         for component, files in DEBIAN_STAGED.items():
@@ -359,7 +364,6 @@ class FailingPrograms(unittest.TestCase):
         ("apt-repository", "apt-ftparchive", ()),
         ("apt-repository", "gpg", ()),
         ("rpm-repository", "rpmsign", ()),
-        ("rpm-repository", "rpm", ("rpmsign",)),
         ("rpm-repository", "createrepo_c", ("rpmsign",)),
     ]
     MISSING = [("notices", "dpkg-query"), ("release", "dpkg-deb"), ("release", "dpkg-gencontrol"),
@@ -387,7 +391,8 @@ class FailingPrograms(unittest.TestCase):
                 "release": ["release", dist, *self.builds],
                 "apt-repository": ["apt-repository", dist, self.deb, "--key", "K",
                                    "--epoch", "1767225600"],
-                "rpm-repository": ["rpm-repository", self.rpms, "K", "file:///nowhere"]}[command]
+                "rpm-repository": ["rpm-repository", self.rpms, "K", "file:///nowhere",
+                                   "--epoch", "1767225600"]}[command]
 
     def assert_one_line(self, result, message):
         self.assertEqual(result.returncode, 1, result.stderr)
@@ -536,28 +541,31 @@ class Documents(unittest.TestCase):
 
 class Channels(unittest.TestCase):
     def test_a_wheel_holds_the_program_as_its_script_with_a_record_that_pip_checks(self):
-        data = wheel.wheel("1.0.0", "linux-aarch64", targets.BY_NAME["linux-aarch64"].wheel[0], b"\x7fELF program",
-                           b"license", b"notices", 1767225600)
-        with zipfile.ZipFile(io.BytesIO(data)) as archive:
-            script = archive.getinfo("az_stand_in-1.0.0.data/scripts/az")
-            self.assertEqual(archive.read(script), b"\x7fELF program")
-            self.assertEqual(script.external_attr >> 16 & 0o777, 0o755)
-            record = archive.read("az_stand_in-1.0.0.dist-info/RECORD").decode()
-            tags = archive.read("az_stand_in-1.0.0.dist-info/WHEEL").decode()
+        with tempfile.TemporaryDirectory() as work:
+            path = wheel.write(pathlib.Path(work), "1.0.0", "linux-aarch64", targets.BY_NAME["linux-aarch64"].wheel[0],
+                               b"\x7fELF program", b"license", b"notices", 1767225600)
+            with zipfile.ZipFile(path) as archive:
+                script = archive.getinfo("az_stand_in-1.0.0.data/scripts/az")
+                self.assertEqual(archive.read(script), b"\x7fELF program")
+                self.assertEqual(script.external_attr >> 16 & 0o777, 0o755)
+                self.assertEqual({info.date_time for info in archive.infolist()}, {(2026, 1, 1, 0, 0, 0)})
+                record = archive.read("az_stand_in-1.0.0.dist-info/RECORD").decode()
+                tags = archive.read("az_stand_in-1.0.0.dist-info/WHEEL").decode()
+        self.assertEqual(path.name, "az_stand_in-1.0.0-py3-none-manylinux_2_17_aarch64.manylinux2014_aarch64."
+                                    "musllinux_1_1_aarch64.whl")
         digest = base64.urlsafe_b64encode(hashlib.sha256(b"\x7fELF program").digest()).rstrip(b"=").decode()
         self.assertIn(f"az_stand_in-1.0.0.data/scripts/az,sha256={digest},12\n", record)
         self.assertIn("Tag: py3-none-manylinux2014_aarch64\nTag: py3-none-musllinux_1_1_aarch64\n", tags)
         self.assertEqual([wheel.file_name("1.0.0", tags) for tags in targets.BY_NAME["windows-x86_64"].wheel],
                          ["az_stand_in-1.0.0-py3-none-win_amd64.whl", "az_stand_in-1.0.0-py3-none-win_arm64.whl"])
 
-    @unittest.skipUnless(importlib.util.find_spec("wheel"), "Debian's python3-wheel is not this Python's")
     def test_the_wheel_library_reads_every_file_of_a_wheel_against_its_record(self):
         wheelfile = importlib.import_module("wheel.wheelfile")
         for target in ("linux-x86_64", "windows-x86_64"):
             tags = targets.BY_NAME[target].wheel[0]
             with self.subTest(target), tempfile.TemporaryDirectory() as work:
-                path = pathlib.Path(work, wheel.file_name("1.0.0", tags))
-                path.write_bytes(wheel.wheel("1.0.0", target, tags, b"program", b"license", b"notices", 1767225600))
+                path = wheel.write(pathlib.Path(work), "1.0.0", target, tags, b"program", b"license", b"notices",
+                                   1767225600)
                 with wheelfile.WheelFile(str(path)) as archive:
                     names = [info.filename for info in archive.infolist()]
                     # Each read is checked against RECORD's hash, and a file that RECORD leaves out is refused.
@@ -612,7 +620,7 @@ class Packages(unittest.TestCase):
             with self.subTest(target), tempfile.TemporaryDirectory() as work:
                 # Modes as a umask of 077 leaves them: the archive's are those of the files' kinds.
                 stage(pathlib.Path(work), {name: (mode & 0o700, data) for name, (mode, data) in STAGED[system].items()})
-                build = release.Build(pathlib.Path(work), target, [], b"the notices\n")
+                build = release.Build(pathlib.Path(work), target, f"{system}-x86_64", [], b"the notices\n")
                 made = release.archive(build, release.staged_files(build), pathlib.Path(work), 1767225600, version)
                 self.assertEqual(read(made), expected)
 
@@ -621,7 +629,7 @@ class Packages(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             build = small_build(work, "linux-aarch64")
             linked = components.resolve(LINUX_ARM64, packages())
-            build = release.Build(build, "linux-aarch64", linked, b"notices")
+            build = release.Build(build, "linux-aarch64", "Linux-aarch64", linked, b"notices")
             release.make_deb(build, release.debian_files(build), pathlib.Path(work, "az.deb"), 1767225600,
                              project.version(), "arm64")
             subprocess.run(["dpkg-deb", "-R", f"{work}/az.deb", f"{work}/made"], check=True)

@@ -296,8 +296,9 @@ def publish(rpms, folder, previous, signing_keyring, fingerprint):
         shutil.copy(path, folder)
     url = published_at(previous).removesuffix(f"/{rpm.REPOSITORY}")
     return subprocess.run([sys.executable, "-m", "release.tool", "rpm-repository", folder, fingerprint, url,
-                           "--previous", previous], cwd=ROOT, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, env={**os.environ, "GNUPGHOME": str(signing_keyring)})
+                           "--epoch", query(rpms[0], "BUILDTIME"), "--previous", previous], cwd=ROOT,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          env={**os.environ, "GNUPGHOME": str(signing_keyring)})
 
 
 @pytest.fixture(scope="session")
