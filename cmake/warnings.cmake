@@ -24,6 +24,11 @@ function(az_reproducible target)
       -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
       -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
   endif()
+  # LLD makes a Mach-O program's UUID of a hash of each of as many pieces of it as it has threads: with one
+  # thread, the UUID is the same on every machine.
+  if(APPLE)
+    target_link_options(${target} PRIVATE LINKER:--threads=1)
+  endif()
 endfunction()
 
 # GCC links the sanitizers' runtimes into each program statically: the

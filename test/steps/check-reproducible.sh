@@ -13,7 +13,9 @@
 # own build of each target is the second build of that preset's az, which
 # it must equal (the options of the presets' developer builds change no byte
 # of az); only Clang's, which no release target builds, is built there as a
-# preset.
+# preset. The other folder's builds run on one CPU, this tree's on every CPU
+# that the process may use: a tool whose output follows from its number of
+# threads (a linker's hash in pieces, a compressor's blocks) differs.
 # The test command splits the two halves, so that the second build runs
 # beside the workflows: --build-elsewhere makes it (and names its folder in
 # build/reproducible-elsewhere), --compare-elsewhere compares with it and
@@ -72,7 +74,8 @@ other=$scratch/elsewhere/az
 if [ "$mode" != compare ]; then
   mkdir -p "$other" build
   tar --exclude=./build --exclude=./dist --exclude=__pycache__ -cf - . | tar -C "$other" -xf -
-  build "$other" false clang
+  first_cpu=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)
+  (taskset -cp "$first_cpu" "$BASHPID" >/dev/null && build "$other" false clang)
   touch "$scratch/built"
   echo "built in $other ($(stat -f -c %T "$other"))"
   if [ "$mode" = build ]; then
