@@ -413,6 +413,16 @@ class FailingPrograms(unittest.TestCase):
                 self.assert_one_line(result, rf"^az: .*\b{re.escape(program)}\b.* exited with 1: "
                                              rf"planted {re.escape(program)} failure\n$")
 
+    def test_a_missing_python_module_stops_the_release_naming_its_package(self):
+        with tempfile.TemporaryDirectory() as shadow:
+            # A package named wheel that cannot be imported, found before Debian's python3-wheel.
+            pathlib.Path(shadow, "wheel").mkdir()
+            pathlib.Path(shadow, "wheel", "__init__.py").write_text("raise ImportError('planted')\n")
+            result = run_tool(*map(str, self.arguments("release")),
+                              env={**os.environ, "PYTHONPATH": shadow, "PYTHONDONTWRITEBYTECODE": "1"})
+        self.assert_one_line(result, r"^az: the release cannot be made: wheel\.wheelfile is missing for \S+: "
+                                     r"apt-get install python3-wheel, and run Debian's python3\n$")
+
     def test_a_missing_program_stops_the_command_naming_it_and_its_package(self):
         for command, program in self.MISSING:
             with self.subTest(f"{command} {program}"), tempfile.TemporaryDirectory() as bin:
