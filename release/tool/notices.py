@@ -4,10 +4,10 @@
 LICENSE, and the .deb's copyright file in Debian's machine-readable format.
 The project's own words are plain lines; what is quoted from a package's
 copyright file is indented by four spaces and unchanged."""
-import re
 import textwrap
 
-from . import components
+from debian import copyright as dep5
+
 from . import project
 
 QUOTE = "    "
@@ -49,34 +49,18 @@ def notices_text(linked, version):
             lines.append(f"The package's copyright file is quoted above, under {earlier}.")
             parts.append("\n".join(lines))
             continue
-        whole = item.component.quotes == (components.WHOLE,)
-        lines.append(f"Quoted from the package's copyright file{' (all of it)' if whole else ''}:")
+        lines.append(f"Quoted from the package's copyright file{' (all of it)' if item.component.whole else ''}:")
         parts.append("\n".join(lines) + "\n\n" + _quoted(item.quoted))
     return "\n\n".join(parts) + "\n"
 
 
-def _field_lines(text):
-    """A license text as the continuation lines of a field."""
-    return "\n".join(" " + line if line.strip() else " ." for line in text.strip("\n").split("\n"))
-
-
 def _license_text(name, item):
-    """The text of a license of the component: that of a License field of
-    that name in what it quotes (a paragraph's own or a standalone one),
-    else what it quotes itself (GCC's free text), with where Debian keeps
-    the GPL."""
-    field = re.search(rf"^License: {re.escape(name)}\n((?:[ \t].*(?:\n|$))+)", item.quoted, re.MULTILINE)
-    if field:
-        return "\n".join("" if line.strip() == "." else line[1:] for line in field.group(1).rstrip("\n").split("\n"))
+    """The text of a license of the component: that which its
+    machine-readable copyright file gives, else what it quotes of its
+    free-text one (GCC's), with where Debian keeps the GPL."""
+    if name in item.texts:
+        return item.texts[name]
     return item.quoted + ("\n\n" + GPL_3_POINTER if name.startswith("GPL-3") else "")
-
-
-def _own_paragraphs(own_copyright):
-    """The header, the Files paragraph and the standalone License paragraphs of az's own copyright file."""
-    paragraphs = [p.strip("\n") for p in own_copyright.read_text(encoding="utf-8").split("\n\n") if p.strip()]
-    texts = {p.split("\n", 1)[0][len("License: "):]: p.split("\n", 1)[1]
-             for p in paragraphs if p.startswith("License: ") and "\n" in p}
-    return paragraphs[0], next(p for p in paragraphs if p.startswith("Files: *\n")), texts
 
 
 def debian_copyright(linked, own_copyright=OWN_COPYRIGHT):
@@ -86,24 +70,22 @@ def debian_copyright(linked, own_copyright=OWN_COPYRIGHT):
     names every holder and license of what is linked into the program they
     make, usr/lib/az/bin/az, and the text of each license once, under one
     name; GCC's exception with a pointer to the GPL's text on the system."""
-    header, own_files, own_texts = _own_paragraphs(own_copyright)
-    own_fields = dict(re.findall(r"^(\w+): (.*)$", own_files, re.MULTILINE))
-    holders = [own_fields["Copyright"]] + [holder for item in linked for holder in item.holders]
-    names = list(dict.fromkeys([own_fields["License"]] + [name for item in linked for name in item.licenses]))
-    parts = [header, own_files]
+    result = dep5.Copyright(own_copyright.read_text(encoding="utf-8").splitlines(keepends=True))
+    own_files = next(p for p in result.all_files_paragraphs() if p.files == ("*",))
+    own_texts = {p.license.synopsis for p in result.all_license_paragraphs()}
+    holders = [own_files.copyright] + [holder for item in linked for holder in item.holders]
+    names = list(dict.fromkeys([own_files.license.synopsis] + [name for item in linked for name in item.licenses]))
     if linked:
-        comment = ["Comment: az's own code, whose program (usr/lib/az/bin/az) is linked statically with code of",
-                   " these components:"]
-        for item in linked:
-            p = item.package
-            comment.append(f" {item.component.name}, from the Debian package {p.name} {p.version} "
-                           f"(source {p.source} {p.source_version})")
-        parts.append("\n".join(["Files: modules/az/*", "Copyright: " + "\n           ".join(dict.fromkeys(holders)),
-                                "License: " + " and ".join(names)] + comment))
+        # The format leaves a field's continuation lines to the writer: the holders are aligned under the first.
+        paragraph = dep5.FilesParagraph.create(["modules/az/*"], "\n           ".join(dict.fromkeys(holders)),
+                                               dep5.License(" and ".join(names)))
+        paragraph.comment = "\n".join(
+            ["az's own code, whose program (usr/lib/az/bin/az) is linked statically with code of", " these components:"]
+            + [f" {item.component.name}, from the Debian package {item.package.name} {item.package.version} "
+               f"(source {item.package.source} {item.package.source_version})" for item in linked])
+        result.add_files_paragraph(paragraph)
     for name in names:
-        if name in own_texts:
-            parts.append(f"License: {name}\n{own_texts[name]}")
-        else:
+        if name not in own_texts:
             item = next(item for item in linked if name in item.licenses)
-            parts.append(f"License: {name}\n" + _field_lines(_license_text(name, item)))
-    return "\n\n".join(parts) + "\n"
+            result.add_license_paragraph(dep5.LicenseParagraph.create(dep5.License(name, _license_text(name, item))))
+    return result.dump()

@@ -55,8 +55,8 @@ def packages(**copyright_files):
     chosen = {"musl": package("musl-dev", copyright_files.get("musl", "musl-copyright")),
               "gcc": package("libgcc-12-dev", copyright_files.get("gcc", "gcc-copyright"), source="gcc-12",
                              version="12.2.0-14"),
-              "mingw": package("mingw-w64-x86-64-dev", "mingw-w64-copyright", source="mingw-w64", version="10.0.0-3",
-                               architecture="all")}
+              "mingw": package("mingw-w64-x86-64-dev", copyright_files.get("mingw", "mingw-w64-copyright"),
+                               source="mingw-w64", version="10.0.0-3", architecture="all")}
     def kind(path):
         return "mingw" if "/x86_64-w64-mingw32/lib/" in path else "musl" if "-linux-musl" in path else "gcc"
     return lambda paths: {path: chosen[kind(path)] for path in paths}
@@ -173,12 +173,14 @@ class Table(unittest.TestCase):
         arm = ["/usr/lib/arm-linux-musleabi/Scrt1.o", "/usr/lib/arm-linux-musleabi/libc.a(memcpy.lo)",
                "/usr/lib/arm-linux-musleabi/libc.a(write.lo)"]
         with self.assertRaisesRegex(components.NoticeError,
-                                    "does not name '2008 The Android Open Source Project', a holder of musl's C"):
+                                    "the Files paragraph that covers src/string/arm/memcpy.S, a source of musl's C "
+                                    "library, has it under 'MIT', not 'BSD-2-clause'$"):
             components.resolve(arm, packages())
         with tempfile.TemporaryDirectory() as work:
             copyright_file = pathlib.Path(work, "musl-copyright-with-arm")
             copyright_file.write_text((FIXTURES / "musl-copyright").read_text() + "\nFiles: src/string/arm/memcpy.S\n"
-                                      "Copyright: 2008 The Android Open Source Project\nLicense: BSD-2-clause\n")
+                                      "Copyright: 2008 The Android Open Source Project\nLicense: BSD-2-clause\n\n"
+                                      "License: BSD-2-clause\n Redistribution and use are permitted.\n")
             library = next(item for item in components.resolve(arm, packages(musl=copyright_file))
                            if item.component.name == "musl's C library")
         self.assertIn("2008 The Android Open Source Project", library.holders)
@@ -207,10 +209,67 @@ class Table(unittest.TestCase):
                                                     "checks do not know: describe it in test/binaries/isa/mips64el.py"):
                 targets.load(table)
 
-    def test_a_copyright_file_without_a_holder_that_the_table_names_stops(self):
-        with self.assertRaisesRegex(components.NoticeError,
-                                    "does not name '2005-2020 Rich Felker <dalias@aerifal.cx>', a holder of musl's C"):
-            components.resolve(LINUX_ARM64, packages(musl="musl-copyright-without-every-file"))
+    def test_mingw_w64s_paragraphs_are_found_by_the_paths_of_its_sources_in_debian_12s_and_13s_layouts(self):
+        public_domain = "License: public-domain\n This file has no copyright assigned and is placed in the Public\n Domain."
+        for fixture, start_up in (("mingw-w64-copyright", "Files: mingw-w64-crt/crt/*"),
+                                  ("mingw-w64-copyright-debian13", "Files: mingw-w64-crt/cfguard/*")):
+            with self.subTest(fixture):
+                linked = {item.component.name: item for item in components.resolve(WINDOWS, packages(mingw=fixture))}
+                crt, runtime = linked["MinGW-w64's start-up code"], linked["MinGW-w64's runtime and import libraries"]
+                first_lines = [paragraph.split("\n", 1)[0] for paragraph in runtime.quoted.split("\n\n")]
+                self.assertEqual(first_lines, ["Files: *", start_up, "License: public-domain",
+                                               "Files: mingw-w64-crt/gdtoa/*"])
+                self.assertIn("\n       mingw-w64-crt/misc/*\n", runtime.quoted)
+                self.assertEqual((runtime.licenses, runtime.holders),
+                                 (["ZPL-2.1", "public-domain", "Lucent"],
+                                  ["2009-2016 the mingw-w64 project", "public-domain", "1997-2001 Lucent Technologies"]))
+                self.assertTrue(crt.quoted.startswith(start_up + "\n"))
+                self.assertTrue(crt.quoted.endswith("\nLicense: public-domain\n\n" + public_domain))
+                self.assertEqual(crt.quoted.count("\n\n"), 1)
+                self.assertEqual((crt.licenses, crt.holders, crt.texts["public-domain"]),
+                                 (["public-domain"], ["public-domain"],
+                                  "This file has no copyright assigned and is placed in the Public\nDomain."))
+                for other in ("Keith Marshall", "LGPL"):
+                    self.assertNotIn(other, runtime.quoted + crt.quoted)
+
+    def test_a_copyright_file_without_what_a_component_needs_stops_in_one_line_naming_it(self):
+        with tempfile.TemporaryDirectory() as work:
+            def variant(fixture, old, new):
+                path = pathlib.Path(work, f"{fixture}-{len(os.listdir(work))}")
+                text = (FIXTURES / fixture).read_text()
+                self.assertIn(old, text)
+                path.write_text(text.replace(old, new))
+                return path
+            cases = [
+                (WINDOWS, {"mingw": "mingw-w64-copyright-without-start-up-code"},
+                 "the Files paragraph that covers mingw-w64-crt/crt/crtexe.c, a source of MinGW-w64's start-up code, "
+                 "has it under 'ZPL-2.1', not 'public-domain'"),
+                (LINUX_ARM64, {"musl": "musl-copyright-without-every-file"},
+                 "no Files paragraph covers src/exit/exit.c, a source of musl's C library"),
+                (WINDOWS, {"mingw": variant("mingw-w64-copyright-debian13", "\n\nLicense: public-domain\n This file has no "
+                                                                     "copyright assigned and is placed in the Public\n"
+                                                                     " Domain.\n", "\n")},
+                 "no License paragraph gives the text of 'public-domain', the license of mingw-w64-crt/crt/crtexe.c, "
+                 "a source of MinGW-w64's start-up code"),
+                (LINUX_X86_64, {"musl": variant("musl-copyright", "License: MIT\n\nFiles: crt/*", "\nFiles: crt/*")},
+                 "Files paragraph missing License field"),
+                (LINUX_X86_64, {"gcc": "musl-copyright"},
+                 "is in Debian's machine-readable format, and the table of components names no source file of "
+                 r"GCC's runtime library \(libgcc, crtbegin and crtend\) to find in it"),
+                (LINUX_X86_64, {"musl": "gcc-copyright"},
+                 "is not in Debian's machine-readable format, and the table of components quotes nothing of a "
+                 "free-text file for musl's start files"),
+                (LINUX_X86_64, {"gcc": variant("gcc-copyright", "Free Software Foundation, Inc.", "Someone")},
+                 r"does not name 'Free Software Foundation, Inc\.', a holder of GCC's runtime library"),
+            ]
+            for objects, copyright_files, message in cases:
+                with self.subTest(message):
+                    with self.assertRaises(components.NoticeError) as caught:
+                        components.resolve(objects, packages(**copyright_files))
+                    path = str(FIXTURES / next(iter(copyright_files.values())))
+                    self.assertTrue(str(caught.exception).startswith(path), caught.exception)
+                    self.assertRegex(str(caught.exception), message)
+                    self.assertNotIn("\n", str(caught.exception))
 
     def test_gccs_statement_library_list_and_exception_are_quoted_and_nothing_else(self):
         gcc = next(item for item in components.resolve(LINUX_X86_64, packages())
