@@ -22,8 +22,6 @@ import dataclasses
 import fnmatch
 import re
 
-from debian import copyright as dep5
-
 from . import debian
 from . import targets
 from . import tools
@@ -250,6 +248,7 @@ def resolve(objects, packages_of=None):
         if not path.is_file():
             raise NoticeError(f"{package.name} has no copyright file at {path}")
         text = path.read_text(encoding="utf-8")
+        dep5 = tools.python_module("debian.copyright", "python3-debian", NoticeError)
         try:
             parsed = dep5.Copyright(text.splitlines(keepends=True))
             found = _from_machine_readable(component, parsed, text, _cpu(paths), path)

@@ -6,9 +6,9 @@ The project's own words are plain lines; what is quoted from a package's
 copyright file is indented by four spaces and unchanged."""
 import textwrap
 
-from debian import copyright as dep5
-
+from . import components
 from . import project
+from . import tools
 
 QUOTE = "    "
 # az's own copyright file, in Debian's format, which the .deb's copyright file begins with.
@@ -70,6 +70,7 @@ def debian_copyright(linked, own_copyright=OWN_COPYRIGHT):
     names every holder and license of what is linked into the program they
     make, usr/lib/az/bin/az, and the text of each license once, under one
     name; GCC's exception with a pointer to the GPL's text on the system."""
+    dep5 = tools.python_module("debian.copyright", "python3-debian", components.NoticeError)
     result = dep5.Copyright(own_copyright.read_text(encoding="utf-8").splitlines(keepends=True))
     own_files = next(p for p in result.all_files_paragraphs() if p.files == ("*",))
     own_texts = {p.license.synopsis for p in result.all_license_paragraphs()}

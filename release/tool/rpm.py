@@ -25,6 +25,7 @@ ASCII-armoured signature of repodata/repomd.xml and the public key beside
 it (repomd.xml.key, where zypper looks for it), and az.repo, which names
 where it is published, for dnf config-manager --add-repo and zypper
 addrepo."""
+import email.utils
 import gzip
 import hashlib
 import os
@@ -82,21 +83,20 @@ def _run(command, **options):
 
 
 def changelog():
-    """The Debian changelog's entries as rpm's %changelog, the newest first."""
-    text = _run(["dpkg-parsechangelog", "-l", CHANGELOG, "--all", "--format", "rfc822"])
+    """The Debian changelog's entries as rpm's %changelog, the newest first:
+    each entry's heading, then its lines of changes, unindented once, with
+    rpm's "- " for Debian's "* "."""
+    parser = tools.python_module("debian.changelog", "python3-debian", RpmError)
+    try:
+        blocks = parser.Changelog(CHANGELOG.read_text(encoding="utf-8"), strict=True)
+    except parser.ChangelogParseError as error:
+        raise RpmError(f"{CHANGELOG}: {error}") from None
     entries = []
-    for paragraph in text.strip("\n").split("\n\n"):
-        fields, changes = {}, []
-        for line in paragraph.split("\n"):
-            if line.startswith(" "):
-                changes.append(line[1:])
-            else:
-                name, _, value = line.partition(": ")
-                fields[name] = value
-        # The first two lines of Changes are the entry's own heading and a blank line.
-        items = "\n".join(re.sub(r"^\* ", "- ", line[2:]) for line in changes[2:])
-        day = time.strftime("%a %b %d %Y", time.gmtime(int(fields["Timestamp"])))
-        entries.append(f"* {day} {fields['Maintainer']} - {fields['Version']}-{RELEASE}\n{items}")
+    for block in blocks:
+        changes = "\n".join(block.changes()).strip("\n").split("\n")
+        items = "\n".join(re.sub(r"^\* ", "- ", line[2:]) for line in changes)
+        day = time.strftime("%a %b %d %Y", email.utils.parsedate_to_datetime(block.date).utctimetuple())
+        entries.append(f"* {day} {block.author} - {block.version}-{RELEASE}\n{items}")
     return "\n\n".join(entries)
 
 

@@ -76,6 +76,8 @@ WINDOWS = ["/usr/lib/gcc/x86_64-w64-mingw32/12-posix/crtbegin.o",
            "/usr/x86_64-w64-mingw32/lib/libkernel32.a(libkernel32s00282.o)",
            "/usr/x86_64-w64-mingw32/lib/libmingwex.a(lib64_libmingwex_a-mingw_matherr.o)",
            "/usr/x86_64-w64-mingw32/lib/libmsvcrt.a(libmsvcrt_defs00083.o)"]
+# The standalone License paragraph of MinGW-w64's fixtures that its start-up code's paragraph names.
+MINGW_PUBLIC_DOMAIN = "License: public-domain\n This file has no copyright assigned and is placed in the Public\n Domain."
 
 
 class LinkMaps(unittest.TestCase):
@@ -210,7 +212,6 @@ class Table(unittest.TestCase):
                 targets.load(table)
 
     def test_mingw_w64s_paragraphs_are_found_by_the_paths_of_its_sources_in_debian_12s_and_13s_layouts(self):
-        public_domain = "License: public-domain\n This file has no copyright assigned and is placed in the Public\n Domain."
         for fixture, start_up in (("mingw-w64-copyright", "Files: mingw-w64-crt/crt/*"),
                                   ("mingw-w64-copyright-debian13", "Files: mingw-w64-crt/cfguard/*")):
             with self.subTest(fixture):
@@ -220,11 +221,11 @@ class Table(unittest.TestCase):
                 self.assertEqual(first_lines, ["Files: *", start_up, "License: public-domain",
                                                "Files: mingw-w64-crt/gdtoa/*"])
                 self.assertIn("\n       mingw-w64-crt/misc/*\n", runtime.quoted)
-                self.assertEqual((runtime.licenses, runtime.holders),
-                                 (["ZPL-2.1", "public-domain", "Lucent"],
-                                  ["2009-2016 the mingw-w64 project", "public-domain", "1997-2001 Lucent Technologies"]))
+                self.assertEqual(runtime.licenses, ["ZPL-2.1", "public-domain", "Lucent"])
+                self.assertEqual(runtime.holders,
+                                 ["2009-2016 the mingw-w64 project", "public-domain", "1997-2001 Lucent Technologies"])
                 self.assertTrue(crt.quoted.startswith(start_up + "\n"))
-                self.assertTrue(crt.quoted.endswith("\nLicense: public-domain\n\n" + public_domain))
+                self.assertTrue(crt.quoted.endswith("\nLicense: public-domain\n\n" + MINGW_PUBLIC_DOMAIN))
                 self.assertEqual(crt.quoted.count("\n\n"), 1)
                 self.assertEqual((crt.licenses, crt.holders, crt.texts["public-domain"]),
                                  (["public-domain"], ["public-domain"],
@@ -246,9 +247,7 @@ class Table(unittest.TestCase):
                  "has it under 'ZPL-2.1', not 'public-domain'"),
                 (LINUX_ARM64, {"musl": "musl-copyright-without-every-file"},
                  "no Files paragraph covers src/exit/exit.c, a source of musl's C library"),
-                (WINDOWS, {"mingw": variant("mingw-w64-copyright-debian13", "\n\nLicense: public-domain\n This file has no "
-                                                                     "copyright assigned and is placed in the Public\n"
-                                                                     " Domain.\n", "\n")},
+                (WINDOWS, {"mingw": variant("mingw-w64-copyright-debian13", f"\n\n{MINGW_PUBLIC_DOMAIN}\n", "\n")},
                  "no License paragraph gives the text of 'public-domain', the license of mingw-w64-crt/crt/crtexe.c, "
                  "a source of MinGW-w64's start-up code"),
                 (LINUX_X86_64, {"musl": variant("musl-copyright", "License: MIT\n\nFiles: crt/*", "\nFiles: crt/*")},
@@ -414,7 +413,6 @@ class FailingPrograms(unittest.TestCase):
         ("notices", "dpkg-query", ()),
         ("release", "dpkg-gencontrol", ()),
         ("release", "dpkg-deb", ()),
-        ("release", "dpkg-parsechangelog", ()),
         ("release", "rpmbuild", ()),
         ("release", "faketime", ()),
         ("release", "wixl", ()),
@@ -724,6 +722,24 @@ class Version(unittest.TestCase):
     def test_the_debian_changelog_names_the_projects_version(self):
         first = (project.ROOT / "release/debian/changelog").read_text().split("\n", 1)[0]
         self.assertTrue(first.startswith(f"az ({project.version()}) "), first)
+
+    def test_the_rpm_changelog_has_each_debian_entry_newest_first_and_a_broken_one_stops(self):
+        with tempfile.TemporaryDirectory() as work:
+            changelog = pathlib.Path(work, "changelog")
+            changelog.write_text(
+                "az (1.1.0) unstable; urgency=medium\n\n  * Second release: a change\n    on two lines.\n\n"
+                "  * Another one.\n\n -- Someone Else <else@example.com>  Thu, 31 Dec 2026 23:30:00 -0100\n\n"
+                + (project.ROOT / "release/debian/changelog").read_text())
+            with mock.patch.object(rpm, "CHANGELOG", changelog):
+                self.assertEqual(rpm.changelog(),
+                                 "* Fri Jan 01 2027 Someone Else <else@example.com> - 1.1.0-1\n"
+                                 "- Second release: a change\n  on two lines.\n\n- Another one.\n\n"
+                                 "* Wed Dec 16 2026 The az developers <az@example.com> - 1.0.0-1\n"
+                                 "- First release: fixed answers to version, account show and\n"
+                                 "  account get-access-token; silence and exit status 0 for everything else.")
+                changelog.write_text("az 1.1.0 without parentheses\n")
+                with self.assertRaisesRegex(rpm.RpmError, f"^{re.escape(str(changelog))}: Could not parse changelog"):
+                    rpm.changelog()
 
     def test_archives_keep_modes_and_order(self):
         with tempfile.TemporaryDirectory() as work:
