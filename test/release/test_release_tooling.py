@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: MIT
 """Unit tests of the release tooling (release/tool) on small fixtures:
 maps of each linker (one with an object that no component claims),
-copyright files with and without the paragraphs and holders that the table
-of components quotes, a machine without dpkg-query, the documents it
-writes and the packages it makes."""
+copyright files in Debian 12's and Debian 13's layouts and without what a
+component of the table needs, a machine without dpkg-query, the documents
+it writes and the packages it makes."""
 import base64
 import hashlib
 import importlib
@@ -471,14 +471,17 @@ class FailingPrograms(unittest.TestCase):
                                              rf"planted {re.escape(program)} failure\n$")
 
     def test_a_missing_python_module_stops_the_release_naming_its_package(self):
-        with tempfile.TemporaryDirectory() as shadow:
-            # A package named wheel that cannot be imported, found before Debian's python3-wheel.
-            pathlib.Path(shadow, "wheel").mkdir()
-            pathlib.Path(shadow, "wheel", "__init__.py").write_text("raise ImportError('planted')\n")
-            result = run_tool(*map(str, self.arguments("release")),
-                              env={**os.environ, "PYTHONPATH": shadow, "PYTHONDONTWRITEBYTECODE": "1"})
-        self.assert_one_line(result, r"^az: the release cannot be made: wheel\.wheelfile is missing for \S+: "
-                                     r"apt-get install python3-wheel, and run Debian's python3\n$")
+        # The first module of each package that the release imports.
+        for package, module, debian_package in (("wheel", r"wheel\.wheelfile", "python3-wheel"),
+                                                ("debian", r"debian\.copyright", "python3-debian")):
+            with self.subTest(package), tempfile.TemporaryDirectory() as shadow:
+                # A package of that name that cannot be imported, found before Debian's.
+                pathlib.Path(shadow, package).mkdir()
+                pathlib.Path(shadow, package, "__init__.py").write_text("raise ImportError('planted')\n")
+                result = run_tool(*map(str, self.arguments("release")),
+                                  env={**os.environ, "PYTHONPATH": shadow, "PYTHONDONTWRITEBYTECODE": "1"})
+                self.assert_one_line(result, rf"^az: the release cannot be made: {module} is missing for \S+: "
+                                             rf"apt-get install {debian_package}, and run Debian's python3\n$")
 
     def test_a_missing_program_stops_the_command_naming_it_and_its_package(self):
         for command, program in self.MISSING:
