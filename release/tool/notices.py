@@ -65,7 +65,8 @@ def _license_text(name, item):
 
 def debian_copyright(linked, own_copyright=OWN_COPYRIGHT):
     """az's own copyright file (its header, its paragraph for every file and
-    the text of its license), with a paragraph for the program's sources
+    the text of its license), read and written by python3-debian's
+    debian.copyright, with a paragraph for the program's sources
     (modules/az: the format's patterns name paths of the source tree) that
     names every holder and license of what is linked into the program they
     make, usr/lib/az/bin/az, and the text of each license once, under one
@@ -73,7 +74,7 @@ def debian_copyright(linked, own_copyright=OWN_COPYRIGHT):
     dep5 = tools.python_module("debian.copyright", "python3-debian", components.NoticeError)
     result = dep5.Copyright(own_copyright.read_text(encoding="utf-8").splitlines(keepends=True))
     own_files = next(p for p in result.all_files_paragraphs() if p.files == ("*",))
-    own_texts = {p.license.synopsis for p in result.all_license_paragraphs()}
+    own_licenses = {p.license.synopsis for p in result.all_license_paragraphs()}
     holders = [own_files.copyright] + [holder for item in linked for holder in item.holders]
     names = list(dict.fromkeys([own_files.license.synopsis] + [name for item in linked for name in item.licenses]))
     if linked:
@@ -86,7 +87,7 @@ def debian_copyright(linked, own_copyright=OWN_COPYRIGHT):
                f"(source {item.package.source} {item.package.source_version})" for item in linked])
         result.add_files_paragraph(paragraph)
     for name in names:
-        if name not in own_texts:
+        if name not in own_licenses:
             item = next(item for item in linked if name in item.licenses)
             result.add_license_paragraph(dep5.LicenseParagraph.create(dep5.License(name, _license_text(name, item))))
     return result.dump()
