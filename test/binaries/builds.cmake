@@ -101,7 +101,7 @@ endif()
 # linker (64 KB pages are common on arm64 and POWER servers, and a program
 # aligned for 4 KB pages does not start there). pyelftools reads the file.
 if(NOT WIN32 AND AZ_STATIC AND NOT AZ_SANITIZE)
-  az_find_python_with(AZ_ELF_PYTHON elftools "pyelftools, which reads ELF files" python3-pyelftools)
+  az_find_python_with(AZ_ELF_PYTHON elftools "the ELF reader pyelftools" python3-pyelftools)
   az_target_field(machine "The check of the ELF file" elf machine)
   az_target_field(align "The check of the ELF file" elf align)
   add_test(NAME az_is_a_static_executable
