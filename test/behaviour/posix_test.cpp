@@ -74,12 +74,15 @@ std::vector<std::regex> exit_calls()
 }
 
 // A call as two runs of one start-up make it alike: without its addresses,
-// which the kernel chooses at random, and without the process id.
+// which the kernel chooses at random, the process id, and the blanks that
+// align the result in a column after both.
 std::string comparable(const SystemCall &call)
 {
 	static const std::regex address("0x[0-9a-f]+");
+	static const std::regex blanks(" +");
 	std::string line = std::regex_replace(call.line, address, "0x...");
-	return std::regex_replace(line, std::regex("\\b" + call.process + "\\b"), "PID");
+	line = std::regex_replace(line, std::regex("\\b" + call.process + "\\b"), "PID");
+	return std::regex_replace(line, blanks, " ");
 }
 
 // The calls of a dynamically linked az before main are the dynamic
