@@ -6,7 +6,9 @@
 # symbols stripped. Where the linker writes a map, ${target}.map in the
 # target's build folder, it records what went into the program; its path is
 # the target's property AZ_LINK_MAP, which the tests read; the release makes
-# the notices from it.
+# the notices from it. A Linux program's LOAD segments are aligned to the
+# pages of its CPU's kernels, the page alignment of its row of the table of
+# targets, not to the linker's default, which its versions change.
 function(az_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "STATIC" "" "")
   az_strict_warnings(${target})
@@ -17,6 +19,10 @@ function(az_program target)
   endif()
   if((AZ_STATIC OR arg_STATIC) AND NOT AZ_SANITIZE AND NOT MSVC)
     target_link_options(${target} PRIVATE -static -Wl,--gc-sections $<$<CONFIG:Release,MinSizeRel>:-s>)
+  endif()
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND AZ_TARGET)
+    az_target_field(page "The alignment of the program's segments" elf align)
+    target_link_options(${target} PRIVATE LINKER:-z,max-page-size=${page})
   endif()
   if(APPLE)
     # Mach-O's linkers drop unused code and local symbols at the link, so that

@@ -63,6 +63,7 @@ if [ "$mode" = test ]; then
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
     podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv python3-wheel python3-debian twine python3-unicorn python3-pytest
     rpmlint dnf zypper cpio diffoscope mmdebstrap python3-markdown-it)
+  packages+=(python3-pyelftools)
   # Some Node.js packages bring npm with them, and Debian's npm would conflict with them.
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -55,13 +55,15 @@ const std::string &az_path();
 // The one test program that drives every Linux az, native or of another
 // CPU, reads which az it starts, and how, from its environment, which CTest
 // sets for each test: AZ_PROGRAM, AZ_EMULATOR (empty where az runs here),
-// AZ_STRACE, AZ_START_UP_CALLS and AZ_LINKING (static or dynamic). A
+// AZ_STRACE, AZ_START_UP_CALLS, AZ_LINKING (static or dynamic) and
+// AZ_START_UP_PROGRAM (a dynamic build's program that does nothing). A
 // setting missing fails the test.
 const char *setting(const char *name);
 #define AZ_EMULATOR (setting("AZ_EMULATOR"))
 #define AZ_STRACE (setting("AZ_STRACE"))
 #define AZ_START_UP_CALLS (setting("AZ_START_UP_CALLS"))
 #define AZ_LINKING (setting("AZ_LINKING"))
+#define AZ_START_UP_PROGRAM (setting("AZ_START_UP_PROGRAM"))
 #endif
 
 // Whether az is built for another CPU and started through the user-mode

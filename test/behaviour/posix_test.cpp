@@ -17,7 +17,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <set>
 
 namespace az_test {
 namespace {
@@ -28,14 +27,16 @@ struct SystemCall {
 	std::string line;
 };
 
-// Each line of the log is a process id, blanks and the call.
-std::vector<SystemCall> trace(const std::vector<std::string> &words)
+// The calls of the program started with the words, which must print the
+// output given. Each line of the log is a process id, blanks and the call.
+std::vector<SystemCall> trace(const std::string &program, const std::vector<std::string> &words,
+			      const std::string &output)
 {
 	std::string log = temporary_path("az-strace").string();
-	Launch launch = emulated() ? Launch{AZ_EMULATOR, {"qemu", "-D", log, "-strace", "-0", "az", az_path()}}
-				   : Launch{AZ_STRACE, {"strace", "-f", "-o", log, "-q", "-e", "signal=none", "--", az_path()}};
+	Launch launch = emulated() ? Launch{AZ_EMULATOR, {"qemu", "-D", log, "-strace", "-0", "az", program}}
+				   : Launch{AZ_STRACE, {"strace", "-f", "-o", log, "-q", "-e", "signal=none", "--", program}};
 	launch.argv.insert(launch.argv.end(), words.begin(), words.end());
-	EXPECT_TRUE(answered(run(launch), expected_output(words)));
+	EXPECT_TRUE(answered(run(launch), output));
 
 	std::vector<SystemCall> calls;
 	std::ifstream file(log);
@@ -45,7 +46,7 @@ std::vector<SystemCall> trace(const std::vector<std::string> &words)
 		calls.push_back({line.substr(0, blank), call.substr(0, call.find('(')), call});
 	}
 	std::filesystem::remove(log);
-	EXPECT_FALSE(calls.empty()) << "the trace of az is empty";
+	EXPECT_FALSE(calls.empty()) << "the trace of " << program << " is empty";
 	for (const SystemCall &call : calls)
 		EXPECT_EQ(call.process, calls.front().process) << "a second process: " << call.line;
 	return calls;
@@ -57,38 +58,57 @@ bool dynamically_linked()
 	return std::string(AZ_LINKING) == "dynamic";
 }
 
-// The dynamic loader of a dynamically linked az, before main: it maps
-// memory, looks for a preload list, opens its cache and the C library,
-// reads the library through the descriptors it got and sets up the thread.
-// Fed the calls in order, it tells which are the loader's own.
-class DynamicLoaderCalls {
-public:
-	bool own(const SystemCall &call)
-	{
-		static const std::set<std::string> set_up = {"brk", "mmap", "munmap", "mprotect", "close",
-							     "arch_prctl", "set_tid_address", "set_robust_list", "rseq", "prlimit64"};
-		static const std::regex loader_open(
-		    R"re(^openat\(AT_FDCWD, "(/etc/ld\.so\.cache|[^"]*/lib[^"/]*\.so(\.[0-9]+)*)", .*\) = ([0-9]+)$)re");
-		static const std::regex on_descriptor(R"re(^(read|pread64|newfstatat)\(([0-9]+), )re");
-		std::smatch match;
-		if (std::regex_search(call.line, match, loader_open)) {
-			descriptors.insert(match[3]);
-			return true;
-		}
-		if (std::regex_search(call.line, match, on_descriptor))
-			return descriptors.count(match[2]) > 0;
-		return set_up.count(call.name) > 0 || call.line.rfind("access(\"/etc/ld.so.preload\"", 0) == 0;
-	}
-
-private:
-	std::set<std::string> descriptors;
-};
-
-// The execve of az itself, which strace sees first.
-std::regex execve_of_az()
+// The execve of the program, which strace sees first.
+std::regex execve_of(const std::string &program)
 {
 	static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-	return std::regex("^execve\\(\"" + std::regex_replace(az_path(), special, "\\$&") + "\", .*\\) = 0$");
+	return std::regex("^execve\\(\"" + std::regex_replace(program, special, "\\$&") + "\", .*\\) = 0$");
+}
+
+// The exit with status 0, as strace shows it or as the emulator does.
+std::vector<std::regex> exit_calls()
+{
+	if (emulated())
+		return {std::regex("^exit_group\\(0\\)$")};
+	return {std::regex("^exit_group\\(0\\) += \\?$"), std::regex("^\\+\\+\\+ exited with 0 \\+\\+\\+$")};
+}
+
+// A call as two runs of one start-up make it alike: without its addresses,
+// which the kernel chooses at random, the process id, and the blanks that
+// align the result in a column after both.
+std::string comparable(const SystemCall &call)
+{
+	static const std::regex address("0x[0-9a-f]+");
+	static const std::regex blanks(" +");
+	std::string line = std::regex_replace(call.line, address, "0x...");
+	line = std::regex_replace(line, std::regex("\\b" + call.process + "\\b"), "PID");
+	return std::regex_replace(line, blanks, " ");
+}
+
+// The calls of a dynamically linked az before main are the dynamic
+// loader's and the C library's start-up, which change with their versions:
+// they are measured, as the calls that a program of the same build whose
+// main returns at once (AZ_START_UP_PROGRAM, linked as az is) makes between
+// its execve and its exit, traced as az is.
+const std::vector<std::string> &dynamic_start_up()
+{
+	static const std::vector<std::string> start_up = [] {
+		std::vector<SystemCall> calls = trace(AZ_START_UP_PROGRAM, {}, "");
+		std::vector<std::regex> exit = exit_calls();
+		std::vector<std::string> lines;
+		if (calls.size() <= exit.size() || !std::regex_match(calls[0].line, execve_of(AZ_START_UP_PROGRAM))) {
+			ADD_FAILURE() << "the trace of " << AZ_START_UP_PROGRAM << " does not start with its execve";
+			return lines;
+		}
+		size_t end = calls.size() - exit.size();
+		for (size_t i = 0; i < exit.size(); i++)
+			EXPECT_TRUE(std::regex_match(calls[end + i].line, exit[i]))
+			    << AZ_START_UP_PROGRAM << " does not end in its exit: " << calls[end + i].line;
+		for (size_t i = 1; i < end; i++)
+			lines.push_back(comparable(calls[i]));
+		return lines;
+	}();
+	return start_up;
 }
 
 // The names of a comma-separated list of calls.
@@ -112,7 +132,7 @@ std::vector<std::regex> static_start_up()
 {
 	std::vector<std::regex> calls;
 	if (!emulated())
-		calls.push_back(execve_of_az());
+		calls.push_back(execve_of(az_path()));
 	for (const std::string &name : call_names(AZ_START_UP_CALLS)) {
 		if (name == "arch_prctl")
 			calls.emplace_back("^arch_prctl\\(ARCH_SET_FS, 0x[0-9a-f]+\\) += 0$");
@@ -144,9 +164,8 @@ std::vector<std::regex> own_calls(size_t size)
 		}
 		calls.emplace_back(found->second);
 	}
-	calls.emplace_back(emulated() ? "^exit_group\\(0\\)$" : "^exit_group\\(0\\) += \\?$");
-	if (!emulated())
-		calls.emplace_back("^\\+\\+\\+ exited with 0 \\+\\+\\+$");
+	for (const std::regex &exit : exit_calls())
+		calls.push_back(exit);
 	return calls;
 }
 
@@ -156,10 +175,13 @@ void makes_exactly(const std::vector<SystemCall> &calls, const std::vector<std::
 	ASSERT_GE(calls.size(), own.size()) << "the trace of az is shorter than its own calls";
 	size_t start_up = calls.size() - own.size();
 	if (dynamically_linked()) {
-		ASSERT_TRUE(std::regex_match(calls[0].line, execve_of_az())) << calls[0].line;
-		DynamicLoaderCalls loader;
+		ASSERT_TRUE(std::regex_match(calls[0].line, execve_of(az_path()))) << calls[0].line;
+		const std::vector<std::string> &loader = dynamic_start_up();
 		for (size_t i = 1; i < start_up; i++)
-			EXPECT_TRUE(loader.own(calls[i])) << "not the dynamic loader's: " << calls[i].line;
+			EXPECT_TRUE(i <= loader.size() && comparable(calls[i]) == loader[i - 1])
+			    << "not the dynamic loader's: " << calls[i].line << "\n  where the program that does nothing makes "
+			    << (i <= loader.size() ? loader[i - 1] : "no more calls");
+		EXPECT_EQ(start_up - 1, loader.size()) << "the calls before az's own, against the program that does nothing";
 	} else {
 		std::vector<std::regex> expected = static_start_up();
 		ASSERT_EQ(start_up, expected.size()) << "the start-up makes other calls than musl's: " << calls[0].line;
@@ -188,7 +210,7 @@ TEST_F(SystemCalls, RecognisedQueryIsItsStartUpOneWriteOfTheWholeAnswerAndExit)
 		words.push_back("--output");
 		words.push_back("json");
 		SCOPED_TRACE(query.name);
-		makes_exactly(trace(words), own_calls(query.output.size()));
+		makes_exactly(trace(az_path(), words, expected_output(words)), own_calls(query.output.size()));
 	}
 }
 
@@ -197,7 +219,7 @@ TEST_F(SystemCalls, SilentInputIsItsStartUpAndExit)
 	for (const std::vector<std::string> &words :
 	     std::vector<std::vector<std::string>>{{}, {"Version"}, {"account"}, {"account", "list"}}) {
 		SCOPED_TRACE(testing::PrintToString(words));
-		makes_exactly(trace(words), own_calls(0));
+		makes_exactly(trace(az_path(), words, expected_output(words)), own_calls(0));
 	}
 }
 

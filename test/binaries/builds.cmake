@@ -97,17 +97,15 @@ endif()
 
 # A static Linux az has no program interpreter and no dynamic section, and
 # is for the ELF machine of its row in the table of targets, its LOAD
-# segments aligned to the pages of that CPU's kernels (64 KB pages are
-# common on arm64 and POWER servers, and a program aligned for 4 KB pages
-# does not start there).
+# segments aligned to the pages of that CPU's kernels, as the build asks the
+# linker (64 KB pages are common on arm64 and POWER servers, and a program
+# aligned for 4 KB pages does not start there). pyelftools reads the file.
 if(NOT WIN32 AND AZ_STATIC AND NOT AZ_SANITIZE)
-  find_program(AZ_READELF NAMES ${CMAKE_READELF} readelf)
-  az_require_for_tests(AZ_READELF readelf binutils)
+  az_find_python_with(AZ_ELF_PYTHON elftools "the ELF reader pyelftools" python3-pyelftools)
   az_target_field(machine "The check of the ELF file" elf machine)
   az_target_field(align "The check of the ELF file" elf align)
   add_test(NAME az_is_a_static_executable
-    COMMAND ${CMAKE_COMMAND} -DREADELF=${AZ_READELF} -DPROGRAM=$<TARGET_FILE:az> -DMACHINE=${machine}
-      -DALIGN=${align} -P ${CMAKE_CURRENT_LIST_DIR}/check_elf.cmake)
+    COMMAND ${AZ_ELF_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_elf.py $<TARGET_FILE:az> ${machine} ${align})
 endif()
 
 # What the linker's map shows of a musl build: its C library and start files
@@ -127,6 +125,11 @@ endif()
 # watched, and configure says why.
 if(AZ_LIBC STREQUAL "musl")
   az_find_unicorn_python()
+  # The watch reads the program with pyelftools, in the Python that has Unicorn.
+  execute_process(COMMAND ${AZ_UNICORN_PYTHON} -c "import elftools" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "The tests need pyelftools for ${AZ_UNICORN_PYTHON}: apt-get install python3-pyelftools")
+  endif()
   set(watch ${AZ_UNICORN_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/watch_memory.py ${AZ_TARGET})
   if(unwatched)
     message(STATUS "az's memory accesses are not watched on ${CMAKE_SYSTEM_PROCESSOR}: ${unwatched}")

@@ -31,6 +31,9 @@ import struct
 import sys
 
 import unicorn
+from elftools.common.exceptions import ELFError
+from elftools.elf.elffile import ELFFile
+from elftools.elf.enums import ENUM_E_MACHINE
 
 import isa
 
@@ -81,16 +84,20 @@ def own_sections(map_path, objects):
 
 class Process:
     def __init__(self, program, own, main, words, target, row):
-        data = open(program, "rb").read()
-        if data[:4] != b"\x7fELF" or data[4] not in (1, 2) or data[5] not in (1, 2):
-            raise Refused(f"{program} is not an ELF program")
-        # EI_CLASS: 32-bit or 64-bit words; EI_DATA: little-endian or big-endian.
-        self.word = 4 if data[4] == 1 else 8
-        self.order = "<" if data[5] == 1 else ">"
-        w = "I" if self.word == 4 else "Q"
-        (kind, machine, _, entry, phoff, _, _, _, phentsize, phnum) = struct.unpack_from(
-            f"{self.order}HHI{w}{w}{w}IHHH", data, 16)
-        if kind != 2 or machine != row["elf"]["machine"]:
+        try:
+            with open(program, "rb") as file:
+                elf = ELFFile(file)
+                header = elf.header
+                segments = [(segment["p_type"], segment["p_offset"], segment["p_vaddr"], segment["p_memsz"],
+                             segment.data()) for segment in elf.iter_segments()]
+        except ELFError as error:
+            raise Refused(f"{program} is not an ELF program: {error}")
+        self.word = elf.elfclass // 8
+        self.order = "<" if elf.little_endian else ">"
+        entry, phoff, phentsize, phnum = header.e_entry, header.e_phoff, header.e_phentsize, header.e_phnum
+        # pyelftools names the machines it knows and gives the number of any other.
+        machine = ENUM_E_MACHINE.get(header.e_machine, header.e_machine)
+        if header.e_type != "ET_EXEC" or machine != row["elf"]["machine"]:
             raise Refused(f"{program} is not a static executable of ELF machine {row['elf']['machine']}, "
                           f"{target}'s (it is of ELF machine {machine})")
         try:
@@ -115,23 +122,17 @@ class Process:
         self.vdso = VDSO[self.word]
 
         phdr, loaded = None, []
-        for index in range(phnum):
-            if self.word == 4:
-                p_type, offset, vaddr, _, filesz, memsz, flags, _ = struct.unpack_from(
-                    f"{self.order}8I", data, phoff + index * phentsize)
-            else:
-                p_type, flags, offset, vaddr, _, filesz, memsz, _ = struct.unpack_from(
-                    f"{self.order}II6Q", data, phoff + index * phentsize)
-            if p_type == 3:
+        for p_type, offset, vaddr, memsz, contents in segments:
+            if p_type == "PT_INTERP":
                 raise Refused(f"{program} has a program interpreter: only static programs are watched")
-            if p_type == 6:
+            if p_type == "PT_PHDR":
                 phdr = vaddr
-            if p_type != 1:
+            if p_type != "PT_LOAD":
                 continue
             start, end = vaddr & ~(PAGE - 1), (vaddr + memsz + PAGE - 1) & ~(PAGE - 1)
             self.uc.mem_map(start, end - start, unicorn.UC_PROT_ALL)
             loaded.append((vaddr, vaddr + memsz))
-            self.uc.mem_write(vaddr, data[offset:offset + filesz])
+            self.uc.mem_write(vaddr, contents)
             if phdr is None and offset == 0:
                 phdr = vaddr + phoff
         # Sections that are not loaded (comments, notes) have no address in the process.
@@ -149,8 +150,10 @@ class Process:
                          self.on_access)
         self.uc.hook_add(unicorn.UC_HOOK_CODE, self.on_main, begin=main, end=main)
         if self.arch["interrupt"] is None:
-            self.uc.hook_add(unicorn.UC_HOOK_INSN, self.on_call,
-                             arg1=getattr(self.constants, f"UC_{self.arch['arch']}_INS_{self.arch['instruction']}"))
+            # The instruction goes by position, after the user data and the range: Unicorn 2.0 names that
+            # parameter arg1, 2.1 aux1.
+            instruction = getattr(self.constants, f"UC_{self.arch['arch']}_INS_{self.arch['instruction']}")
+            self.uc.hook_add(unicorn.UC_HOOK_INSN, self.on_call, None, 1, 0, instruction)
         else:
             self.uc.hook_add(unicorn.UC_HOOK_INTR, self.on_interrupt)
         self.entry = entry

@@ -30,7 +30,7 @@ if(NOT APPLE)
   # calls and how az is linked.
   az_cached_suite(suite_program ${suite_options} -DAZ_SETTINGS_FROM_ENVIRONMENT=ON)
   set(sharded_environment "AZ_PROGRAM=$<TARGET_FILE:az>;AZ_EMULATOR=${AZ_QEMU};AZ_STRACE=${AZ_STRACE}"
-    "AZ_START_UP_CALLS=${start_up_calls};AZ_LINKING=${linking}")
+    "AZ_START_UP_CALLS=${start_up_calls};AZ_LINKING=${linking};AZ_START_UP_PROGRAM=${start_up_program}")
   if(CMAKE_CROSSCOMPILING)
     az_sharded_tests(az_tests_under_emulation ${suite_program})
   else()
