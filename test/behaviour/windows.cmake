@@ -3,7 +3,8 @@
 # What az.exe itself asks of Windows, from Wine's relay trace: the calls that
 # the table of allowed calls gives, one write of each answer, nothing for
 # silence, and nothing opened, read or queried, on one thread of one
-# process. And what az.exe leaves on a real console.
+# process, besides the C runtime's start-up: the calls of a program of the
+# same build that does nothing. And what az.exe leaves on a real console.
 
 find_program(AZ_BASH bash)
 az_require_for_tests(AZ_BASH bash bash)
@@ -18,10 +19,12 @@ az_allowed_calls(windows answer answer_calls)
 az_allowed_calls(windows silence silence_calls)
 string(JOIN "," answer_calls ${answer_calls})
 string(JOIN "," silence_calls ${silence_calls})
+add_executable(az_does_nothing ${PROJECT_SOURCE_DIR}/test/binaries/does_nothing.cpp)
+az_program(az_does_nothing)
 foreach(case version account_show get_access_token no_words other_case account_alone account_list)
   add_test(NAME windows_calls_${case}
     COMMAND ${AZ_BASH} ${PROJECT_SOURCE_DIR}/test/binaries/check_windows_calls.sh ${wine_run} ${CMAKE_OBJDUMP}
-      $<TARGET_FILE:az> "${answer_calls}" "${silence_calls}" ${traced_${case}})
+      $<TARGET_FILE:az> $<TARGET_FILE:az_does_nothing> "${answer_calls}" "${silence_calls}" ${traced_${case}})
   set_tests_properties(windows_calls_${case} ${test_properties})
 endforeach()
 
