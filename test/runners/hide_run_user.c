@@ -2,11 +2,12 @@
 // SPDX-License-Identifier: MIT
 // Preloaded into every process of wine-run's Wine, its wineserver included.
 // Debian's Wine keeps a prefix's server in /run/user/UID/wine while that
-// folder opens, else under TMPDIR, and each process looks anew as it starts:
+// folder opens, else in a folder of TMPDIR or /tmp whose name the prefix
+// keeps (its file "wineserver"), and each process looks anew as it starts:
 // once a login makes the folder, or the last logout takes it away, the next
 // program finds no server and starts a second one, with Wine's services and
-// without the registry that the first holds. Failing to open that one folder,
-// every process looks under TMPDIR, which wine-run gives the prefix.
+// without the registry that the first holds. Failing to open that one
+// folder, every process of the prefix takes the one that the prefix names.
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
