@@ -181,7 +181,8 @@ class Wine:
         self.prefix = folder / "prefix"
         self.runner = folder / "wine-run"
         folder.mkdir(parents=True, exist_ok=True)
-        run("cmake", f"-DPREFIX={self.prefix}", f"-DRUNNER={self.runner}", "-P", ROOT / "test/runners/wine_runner.cmake")
+        run("cmake", f"-DPREFIX={self.prefix}", f"-DRUNNER={self.runner}", "-P",
+            ROOT / "test/runners/wine_runner.cmake")
 
     def run(self, *command):
         """Runs a Wine program, then waits for the prefix's server to end."""
