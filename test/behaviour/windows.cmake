@@ -3,7 +3,8 @@
 # What az.exe itself asks of Windows, from Wine's relay trace: the calls that
 # the table of allowed calls gives, one write of each answer, nothing for
 # silence, and nothing opened, read or queried, on one thread of one
-# process. And what az.exe leaves on a real console.
+# process, besides the C runtime's start-up: the calls of a program of the
+# same build that does nothing. And what az.exe leaves on a real console.
 
 find_program(AZ_BASH bash)
 az_require_for_tests(AZ_BASH bash bash)
@@ -18,11 +19,26 @@ az_allowed_calls(windows answer answer_calls)
 az_allowed_calls(windows silence silence_calls)
 string(JOIN "," answer_calls ${answer_calls})
 string(JOIN "," silence_calls ${silence_calls})
-foreach(case version account_show get_access_token no_words other_case account_alone account_list)
+add_executable(az_does_nothing ${PROJECT_SOURCE_DIR}/test/binaries/does_nothing.cpp)
+az_program(az_does_nothing)
+# And the same trace once a login has made the runtime folder where Debian's
+# Wine looks for its server, and once the last logout has taken it away,
+# since the wineserver started: still one process, on the run's one server.
+set(traced_runtime_folder_made ${traced_version})
+set(traced_runtime_folder_gone ${traced_version})
+foreach(case version account_show get_access_token no_words other_case account_alone account_list
+    runtime_folder_made runtime_folder_gone)
+  set(in_namespace "")
+  set(skipped "")
+  if(case MATCHES "^runtime_folder_(.*)$")
+    set(in_namespace ${PROJECT_SOURCE_DIR}/test/runners/with_runtime_folder.sh ${CMAKE_MATCH_1})
+    set(skipped SKIP_RETURN_CODE 77)
+  endif()
   add_test(NAME windows_calls_${case}
-    COMMAND ${AZ_BASH} ${PROJECT_SOURCE_DIR}/test/binaries/check_windows_calls.sh ${wine_run} ${CMAKE_OBJDUMP}
-      $<TARGET_FILE:az> "${answer_calls}" "${silence_calls}" ${traced_${case}})
-  set_tests_properties(windows_calls_${case} ${test_properties})
+    COMMAND ${in_namespace} ${AZ_BASH} ${PROJECT_SOURCE_DIR}/test/binaries/check_windows_calls.sh ${wine_run}
+      ${CMAKE_OBJDUMP} $<TARGET_FILE:az> $<TARGET_FILE:az_does_nothing> "${answer_calls}" "${silence_calls}"
+      ${traced_${case}})
+  set_tests_properties(windows_calls_${case} ${test_properties} ${skipped})
 endforeach()
 
 # Wine gives a program a console when it runs on a terminal: script(1)

@@ -20,9 +20,7 @@ and the MSI made twice more, each in another folder, is the release's, byte
 for byte."""
 import dataclasses
 import os
-import pathlib
 import re
-import select
 import shutil
 import tempfile
 import time
@@ -169,60 +167,33 @@ class State:
 
 
 class Wine:
-    """A Wine prefix of its own, in an environment of its own as test/runners/wine-run gives it, where one Wine
-    program runs at a time, and its wineserver has ended before anything else starts.
+    """A Wine prefix of its own, whose programs run through the tests' one Wine runner (test/runners/wine-run.sh.in,
+    written for it by wine_runner.cmake), one at a time, each program's wineserver having ended before anything
+    else starts.
 
-    A wineserver holds the registry in memory, and writes it to the prefix every half minute and as it ends.
-    Debian's Wine looks for the prefix's server anew as each program starts: in /run/user/UID/wine while
-    /run/user/UID exists (a login makes it, the last logout takes it away), else under TMPDIR. A program that
-    starts after that folder came or went starts a second server, which reads the registry from the prefix,
-    without what the first one holds. Nor does a Wine program's exit status say how it ended: its server kills
-    one whose process is still there a second after the program's end, as on a loaded machine; the exit codes
-    are the ones cmd prints."""
+    A wineserver holds the registry in memory, and writes it to the prefix every half minute and as it ends; the
+    runner keeps every process of the prefix on its one server, whatever comes and goes in /run/user. Nor does a
+    Wine program's exit status say how it ended: its server kills one whose process is still there a second
+    after the program's end, as on a loaded machine; the exit codes are the ones cmd prints."""
 
     def __init__(self, folder):
         self.folder = folder
         self.prefix = folder / "prefix"
-        self.home = folder / "home"
-        self.home.mkdir(parents=True)
-        self.environment = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": str(self.home), "LANG": "C.UTF-8",
-                            "LC_ALL": "C.UTF-8", "WINEPREFIX": str(self.prefix), "WINEDEBUG": "-all",
-                            "WINEDLLOVERRIDES": "mscoree,mshtml="}
+        self.runner = folder / "wine-run"
+        folder.mkdir(parents=True, exist_ok=True)
+        run("cmake", f"-DPREFIX={self.prefix}", f"-DRUNNER={self.runner}", "-P",
+            ROOT / "test/runners/wine_runner.cmake")
 
     def run(self, *command):
-        """Runs a Wine program, then waits for the prefix's servers to end."""
+        """Runs a Wine program, then waits for the prefix's server to end."""
         try:
-            return run("wine", *command, check=False, env=self.environment, cwd=self.folder, timeout=300)
+            return run(self.runner, *command, check=False, cwd=self.folder, timeout=300)
         finally:
-            self.wait_for_servers()
-
-    def servers(self):
-        """A pidfd of each wineserver of the prefix: one whose folder Wine has named after the prefix's device
-        and inode."""
-        prefix = self.prefix.stat()
-        folder = f"server-{prefix.st_dev:x}-{prefix.st_ino:x}"
-        pidfds = []
-        for process in pathlib.Path("/proc").iterdir():
-            try:
-                if process.name.isdigit() and pathlib.Path(os.readlink(process / "exe")).name.startswith("wineserver") \
-                        and pathlib.Path(os.readlink(process / "cwd")).name == folder:
-                    pidfds.append(os.pidfd_open(int(process.name)))
-            except OSError:
-                continue  # a process that has ended, or one of another user
-        return pidfds
-
-    def wait_for_servers(self):
-        for pidfd in self.servers():
-            try:
-                ended, _, _ = select.select([pidfd], [], [], 300)
-                assert ended, f"a wineserver of {self.prefix} has not ended"
-            finally:
-                os.close(pidfd)
+            run(self.runner, "--wait-server", timeout=300)
 
     def start(self):
-        done = self.run("wineboot", "--init")
-        assert (self.prefix / "system.reg").is_file(), \
-            f"wineboot --init left no registry: {done.stderr.decode(errors='replace')}"
+        run(self.runner, "--prepare", timeout=300)
+        assert (self.prefix / "system.reg").is_file(), "wine-run --prepare left no registry"
 
     def msiexec(self, *words):
         """msiexec's exit code, as cmd sees it."""

@@ -100,25 +100,9 @@ else()
 endif()
 
 if(WIN32)
-  find_program(AZ_WINE NAMES wine wine64)
-  az_require_for_tests(AZ_WINE Wine "wine wine64")
-  find_program(AZ_WINESERVER NAMES wineserver)
-  az_require_for_tests(AZ_WINESERVER "Wine's server" wine64)
-  # Without its preloader, Wine reserves the address ranges that Windows
-  # programs need only after the kernel has laid out the process at random:
-  # now and then the shared user data page is taken, and that process dies
-  # as it starts (CreateProcessW fails with 1359, or a test prints nothing).
-  get_filename_component(wine_directory ${AZ_WINE} REALPATH)
-  get_filename_component(wine_directory ${wine_directory} DIRECTORY)
-  find_program(AZ_WINE_PRELOADER NAMES wine64-preloader wine-preloader
-    PATHS /usr/lib/wine ${wine_directory} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-  az_require_for_tests(AZ_WINE_PRELOADER "Wine's preloader, without which Wine fails to start now and then"
-    wine64-preloader)
-  set(AZ_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  include(${CMAKE_CURRENT_LIST_DIR}/wine_runner.cmake)
   set(wine_run ${CMAKE_BINARY_DIR}/wine-run)
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${wine_run}
-    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
-    @ONLY)
+  az_wine_runner(${CMAKE_BINARY_DIR}/wineprefix ${wine_run})
   # wine-run gives the cross-compiled tests a prefix of their own inside the build tree.
   set(CMAKE_CROSSCOMPILING_EMULATOR ${wine_run})
 
