@@ -184,29 +184,6 @@ class Table(unittest.TestCase):
         self.assertIn("2008 The Android Open Source Project", library.holders)
         self.assertEqual(library.licenses, ["MIT", "BSD-2-clause"])
 
-    def test_a_row_of_the_table_of_targets_without_a_fact_that_its_kind_needs_stops(self):
-        rows = json.loads(targets.TABLE.read_text())
-        del rows["linux-s390x"]["rpm"], rows["linux-s390x"]["oci"], rows["windows-x86_64"]["npm"]
-        del rows["macos-arm64"]["deployment_target"]
-        with tempfile.TemporaryDirectory() as work:
-            table = pathlib.Path(work, "targets.json")
-            for row, missing in (("linux-s390x", "rpm, oci"), ("windows-x86_64", "npm"),
-                                 ("macos-arm64", "deployment_target")):
-                with self.subTest(row):
-                    table.write_text(json.dumps({row: rows[row]}))
-                    with self.assertRaisesRegex(ValueError, f"the row {row} names no {missing}$"):
-                        targets.load(table)
-
-    def test_a_row_of_an_instruction_set_that_the_checks_do_not_know_stops(self):
-        rows = json.loads(targets.TABLE.read_text())
-        rows["linux-s390x"]["isa"] = "mips64el"
-        with tempfile.TemporaryDirectory() as work:
-            table = pathlib.Path(work, "targets.json")
-            table.write_text(json.dumps({"linux-s390x": rows["linux-s390x"]}))
-            with self.assertRaisesRegex(ValueError, "the row linux-s390x is of the instruction set mips64el, which the "
-                                                    "checks do not know: describe it in test/binaries/isa/mips64el.py"):
-                targets.load(table)
-
     def test_a_copyright_file_without_a_holder_that_the_table_names_stops(self):
         with self.assertRaisesRegex(components.NoticeError,
                                     "does not name '2005-2020 Rich Felker <dalias@aerifal.cx>', a holder of musl's C"):
@@ -241,6 +218,147 @@ class Table(unittest.TestCase):
         self.assertEqual(components.expression(["MIT", "public-domain"]), "MIT AND LicenseRef-public-domain")
         self.assertEqual(components.expression(["GPL-3+ with GCC-exception-3.1", "MIT"]),
                          "(GPL-3.0-or-later WITH GCC-exception-3.1) AND MIT")
+
+
+def sources_copy(folder):
+    """A copy of the sources in FOLDER, without the builds, dist/ and git's folder."""
+    def ignored(path, names):
+        return [name for name in names if pathlib.Path(path) == ROOT and name in ("build", "dist", ".git")]
+    shutil.copytree(ROOT, folder, ignore=ignored, symlinks=True)
+    return pathlib.Path(folder)
+
+
+def edit_json(path, change):
+    document = json.loads(path.read_text())
+    change(document)
+    path.write_text(json.dumps(document, indent=2))
+
+
+def preset(presets, name):
+    return next(preset for preset in presets["configurePresets"] if preset["name"] == name)
+
+
+class TargetsTable(unittest.TestCase):
+    """The table of targets and the presets, with each fault that its readers refuse planted in a copy: the line
+    that names it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        cls.root = sources_copy(pathlib.Path(cls.work.name, "sources"))
+        cls.table = (cls.root / "targets.json").read_text()
+        cls.presets = (cls.root / "CMakePresets.json").read_text()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def faults(self, rows=None, presets=None, text=None):
+        """The lines of the refusal of the table, changed by ROWS and the presets by PRESETS, or of TEXT as the
+        table."""
+        (self.root / "targets.json").write_text(self.table if text is None else text)
+        (self.root / "CMakePresets.json").write_text(self.presets)
+        if rows:
+            edit_json(self.root / "targets.json", rows)
+        if presets:
+            edit_json(self.root / "CMakePresets.json", presets)
+        with self.assertRaises(targets.TableError) as refusal:
+            targets.load(self.root)
+        return str(refusal.exception).splitlines()
+
+    def test_the_table_of_the_sources_is_taken(self):
+        self.assertEqual([target.name for target in targets.load(ROOT)], [target.name for target in targets.TARGETS])
+
+    def test_each_fault_is_refused_in_a_line_that_names_it(self):
+        def rows(change):
+            return {"rows": change}
+
+        def presets(change):
+            return {"presets": change}
+
+        def rename(name, new):
+            return lambda rows: rows.update({new: rows.pop(name)})
+
+        def toolchain_of(name, path):
+            return lambda document: preset(document, name).update(toolchainFile="${sourceDir}/" + path)
+
+        cases = [
+            (rows(lambda r: [r["linux-s390x"].pop(key) for key in ("rpm", "oci")]),
+             "targets.json: the row linux-s390x names no rpm, oci"),
+            (rows(lambda r: r["windows-x86_64"].pop("npm")), "targets.json: the row windows-x86_64 names no npm"),
+            (rows(lambda r: r["macos-arm64"].pop("deployment_target")),
+             "targets.json: the row macos-arm64 names no deployment_target"),
+            (rows(lambda r: r["linux-s390x"].update(isa="mips64el")),
+             "targets.json: the row linux-s390x is of the instruction set mips64el, which the checks do not know: "
+             "describe it in test/binaries/isa/mips64el.py"),
+            (rows(lambda r: r["linux-arm"].update(presets="linux-arm")),
+             "targets.json: the row linux-arm names its presets as a string, not as a list"),
+            (rows(lambda r: r.update({"linux-sparc": []})), "targets.json: the row linux-sparc is a list, not an object"),
+            (rows(lambda r: r["linux-arm"]["presets"].append("linux-armv4")),
+             "targets.json: the row linux-arm names the presets linux-armv4, which CMakePresets.json has not"),
+            (rows(lambda r: r["linux-x86_64"]["presets"].remove("clang")),
+             "CMakePresets.json: the preset clang is named by no row of targets.json"),
+            (rows(lambda r: r["linux-arm"]["presets"].append("linux-i686")),
+             "targets.json: the preset linux-i686 is named by two rows, linux-arm and linux-i686"),
+            (rows(lambda r: r["linux-s390x"].update(presets=[])), "targets.json: the row linux-s390x names no preset"),
+            (rows(lambda r: r["linux-arm"].update(toolchain="cmake/arm-linux-gnueabi.cmake")),
+             "targets.json: the row linux-arm names a toolchain file, which is its presets' to name"),
+            (presets(toolchain_of("clang", "cmake/i686-linux-gnu.cmake")),
+             'CMakePresets.json: the presets of the row linux-x86_64 take two toolchain files: default takes "", '
+             'clang "cmake/i686-linux-gnu.cmake"'),
+            (presets(toolchain_of("linux-s390x", "cmake/s390x.cmake")),
+             "CMakePresets.json: the presets of the row linux-s390x take the toolchain file cmake/s390x.cmake, "
+             "which does not exist"),
+            (presets(toolchain_of("linux-s390x", "cmake/i686-linux-gnu.cmake")),
+             'CMakePresets.json: the presets of the rows linux-i686 and linux-s390x take one toolchain file, '
+             '"cmake/i686-linux-gnu.cmake", which describes one target'),
+            (presets(lambda p: preset(p, "default").update(cacheVariables={"CMAKE_SYSTEM_PROCESSOR": "i686"})),
+             "CMakePresets.json: the preset default sets CMAKE_SYSTEM_PROCESSOR, which its toolchain file sets: a "
+             "preset names a toolchain file (toolchainFile), which says what the target is"),
+            (presets(lambda p: preset(p, "dev").update(inherits="default")),
+             "CMakePresets.json: the presets dev, default inherit one another"),
+            (presets(lambda p: preset(p, "default").update(inherits=["dev", "static"])),
+             "CMakePresets.json: the preset default inherits static, which it has not"),
+            (rows(rename("linux-s390x", "linux-z")), "targets.json: the row linux-z is of Linux on s390x: name it "
+                                                     "linux-s390x"),
+            (rows(lambda r: r["linux-s390x"].update(processor="i686")),
+             "targets.json: the rows linux-i686 and linux-s390x share the system and processor Linux on i686"),
+            (rows(lambda r: r["linux-s390x"].update(system="FreeBSD")),
+             "targets.json: the row linux-s390x is of the system FreeBSD, which the release does not package: one "
+             "of Linux, Windows, Darwin"),
+            (rows(lambda r: r["linux-s390x"]["debian"].append("i386")),
+             "targets.json: the rows linux-i686 and linux-s390x share the Debian architecture i386"),
+            (rows(lambda r: r["linux-arm"]["debian"].append("armhf")),
+             "targets.json: the row linux-arm names the Debian architecture armhf twice"),
+            (rows(lambda r: r["linux-s390x"].update(rpm="i686")),
+             "targets.json: the rows linux-i686 and linux-s390x share the RPM architecture i686"),
+            (rows(lambda r: r["macos-x86_64"].update(npm={"os": "win32", "cpu": ["arm64"]})),
+             "targets.json: the rows windows-x86_64 and macos-x86_64 share the npm os and cpu win32 arm64"),
+            (rows(lambda r: r["linux-s390x"]["wheel"][0].extend(["manylinux2014_aarch64", "musllinux_1_1_aarch64"])),
+             "targets.json: the rows linux-aarch64 and linux-s390x share the wheel tags manylinux2014_aarch64, "
+             "musllinux_1_1_aarch64"),
+            (rows(lambda r: r["linux-s390x"]["oci"][0].update(architecture="arm", variant="v7")),
+             "targets.json: the rows linux-arm and linux-s390x share the image platform linux/arm/v7"),
+            (rows(lambda r: r["linux-s390x"]["oci"][0].update(tag="armv6")),
+             "targets.json: the rows linux-arm and linux-s390x share the image tag armv6"),
+        ]
+        for change, line in cases:
+            with self.subTest(line):
+                self.assertIn(line, self.faults(**change))
+
+    def test_a_row_named_twice_or_a_table_that_is_not_json_is_refused_in_a_line(self):
+        twice = self.table.replace('"linux-i686": {', '"linux-arm": {', 1)
+        self.assertEqual(self.faults(text=twice), ["targets.json: linux-arm named twice"])
+        self.assertEqual(len(self.faults(text=self.table[:-3])), 1)
+        self.assertRegex(self.faults(text=self.table[:-3])[0], "^targets.json: Expecting")
+
+    def test_a_toolchain_file_that_builds_for_another_row_is_refused(self):
+        toolchain = ROOT / "cmake/i686-linux-gnu.cmake"
+        self.assertEqual(targets.toolchain_faults("Linux", "i686", toolchain), [])
+        self.assertEqual(targets.toolchain_faults("Linux", "x86_64", ""), [])
+        self.assertEqual(targets.toolchain_faults("Linux", "i586", toolchain),
+                         ["targets.json: the toolchain file cmake/i686-linux-gnu.cmake of the row linux-i686, which "
+                          "is of Linux on i686, builds for Linux on i586"])
 
 
 class PackageDatabase(unittest.TestCase):

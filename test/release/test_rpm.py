@@ -32,7 +32,7 @@ from unittest import mock
 
 import pytest
 
-from helpers import ROOT, answers_every_query, linux_target, run
+from helpers import ROOT, answers_every_query, is_program_of, package_target, run
 from release.tool import archives
 from release.tool import project
 from release.tool import rpm
@@ -152,7 +152,9 @@ def test_rpm_is_for_the_cpu_of_its_az_and_needs_nothing(package, tmp_path):
     with open(package, "rb") as stream:
         cpio = subprocess.run(["rpm2cpio"], stdin=stream, capture_output=True, check=True).stdout
     subprocess.run(["cpio", "-idm", "--quiet", "-D", tmp_path, "./usr/bin/az"], input=cpio, check=True)
-    assert query(package, "ARCH") == linux_target(tmp_path / "usr/bin/az").rpm
+    target = package_target(package)
+    assert query(package, "ARCH") == target.rpm
+    is_program_of(tmp_path / "usr/bin/az", target.name)
     requires = run("rpm", "-qp", "--requires", package, text=True).stdout.splitlines()
     assert [need for need in requires if not need.startswith("rpmlib(")] == []
     assert run("rpm", "-qp", "--scripts", package, text=True).stdout == ""
