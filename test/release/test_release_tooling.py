@@ -238,6 +238,65 @@ def preset(presets, name):
     return next(preset for preset in presets["configurePresets"] if preset["name"] == name)
 
 
+# A row that a contributor adds for a CPU of a known instruction set, as HACKING.md's recipe says: the row, its
+# toolchain file and its presets. Debian's i686 compiler makes i586 code, which no other row's package, wheel,
+# npm package or image platform holds.
+I586_ROW = """\
+  "linux-i586": {
+    "system": "Linux", "processor": "i586",
+    "presets": ["linux-i586"],
+    "packages": ["g++-i686-linux-gnu", "musl-dev:i386"],
+    "emulator": "qemu-i386-static",
+    "isa": "i386", "objdump": "elf32-i386", "musl": "i386-linux-musl",
+    "elf": {"machine": 3, "align": 4096},
+    "start_up": ["set_thread_area", "set_tid_address"],
+    "debian": ["i586"],
+    "rpm": "i586",
+    "wheel": [["manylinux_2_17_i586"]],
+    "npm": {"os": "linux", "cpu": ["x32"]},
+    "oci": [{"architecture": "386", "variant": "i586", "tag": "386-i586"}]
+  },
+"""
+I586_TOOLCHAIN = """\
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+# Linux on the Pentium (i586), with Debian's i686 compiler.
+set(az_cross_triple i686-linux-gnu)
+set(az_cross_processor i586)
+set(az_cross_multiarch i386-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+set(CMAKE_C_FLAGS_INIT -march=i586)
+set(CMAKE_CXX_FLAGS_INIT -march=i586)
+"""
+# Each line of CMakePresets.json after which the row's presets go, and what goes there.
+I586_PRESETS = [
+    ('      "toolchainFile": "${sourceDir}/cmake/s390x-linux-gnu.cmake"\n    }',
+     ',\n    {\n      "name": "linux-i586", "inherits": ["dev", "musl"],\n'
+     '      "displayName": "Linux on the Pentium (i586), GCC, az linked statically against musl, tested under qemu",\n'
+     '      "toolchainFile": "${sourceDir}/cmake/i586-linux-gnu.cmake"\n    }'),
+    ('    {"name": "linux-s390x", "configurePreset": "linux-s390x"},\n',
+     '    {"name": "linux-i586", "configurePreset": "linux-i586"},\n'),
+    ('    {"name": "linux-s390x", "inherits": "test", "configurePreset": "linux-s390x"},\n',
+     '    {"name": "linux-i586", "inherits": "test", "configurePreset": "linux-i586"},\n'),
+    ('      {"type": "test", "name": "linux-s390x"}]},\n',
+     '    {"name": "linux-i586", "steps": [\n'
+     '      {"type": "configure", "name": "linux-i586"}, {"type": "build", "name": "linux-i586"},\n'
+     '      {"type": "test", "name": "linux-i586"}]},\n'),
+]
+
+
+def add_i586(root, row=I586_ROW):
+    """Adds the linux-i586 row to the sources at ROOT, in the three files that a new row touches."""
+    table = root / "targets.json"
+    table.write_text(table.read_text().replace('  "windows-x86_64": {\n', row + '  "windows-x86_64": {\n', 1))
+    (root / "cmake/i586-linux-gnu.cmake").write_text(I586_TOOLCHAIN)
+    presets = (root / "CMakePresets.json").read_text()
+    for after, added in I586_PRESETS:
+        assert presets.count(after) == 1, f"CMakePresets.json has not one {after!r}"
+        presets = presets.replace(after, after + added)
+    (root / "CMakePresets.json").write_text(presets)
+
+
 class TargetsTable(unittest.TestCase):
     """The table of targets and the presets, with each fault that its readers refuse planted in a copy: the line
     that names it."""
@@ -359,6 +418,91 @@ class TargetsTable(unittest.TestCase):
         self.assertEqual(targets.toolchain_faults("Linux", "i586", toolchain),
                          ["targets.json: the toolchain file cmake/i686-linux-gnu.cmake of the row linux-i686, which "
                           "is of Linux on i686, builds for Linux on i586"])
+
+
+class NewTarget(unittest.TestCase):
+    """linux-i586 added to a copy of the sources as HACKING.md's recipe says: the table's checks take it, the
+    release checks find its packages and program by its names and its build, and the documents' checks pass
+    unchanged; the row sharing linux-i686's names, or added without its presets, ends each reader of the table
+    in one line."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        cls.root = sources_copy(pathlib.Path(cls.work.name, "sources"))
+        add_i586(cls.root)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def run_in(self, root, *command):
+        return subprocess.run([str(word) for word in command], cwd=root, stdin=subprocess.DEVNULL, text=True,
+                              capture_output=True, env={**os.environ, "PYTHONDONTWRITEBYTECODE": "1"})
+
+    def check_targets(self, root, *definitions):
+        return self.run_in(root, "cmake", f"-DROOT={root}", *definitions, "-P", root / "test/steps/check_targets.cmake")
+
+    def test_the_table_check_takes_the_row_and_its_toolchain_file(self):
+        presets = [preset for target in targets.TARGETS for preset in target.presets]
+        presets.insert(presets.index("linux-s390x") + 1, "linux-i586")
+        done = self.check_targets(self.root)
+        self.assertEqual((done.returncode, done.stdout.split()), (0, presets), done.stderr)
+        toolchain = self.root / "cmake/i586-linux-gnu.cmake"
+        done = self.check_targets(self.root, "-DSYSTEM=Linux", "-DPROCESSOR=i586", f"-DTOOLCHAIN={toolchain}")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        done = self.check_targets(self.root, "-DSYSTEM=Linux", "-DPROCESSOR=i686", f"-DTOOLCHAIN={toolchain}")
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("targets.json: the toolchain file cmake/i586-linux-gnu.cmake of the row linux-i586, which is of "
+                      "Linux on i586, builds for Linux on i686", done.stderr)
+
+    def test_the_release_tool_lists_the_row(self):
+        done = self.run_in(self.root, sys.executable, "-m", "release.tool", "targets", "name", "toolchain", "presets",
+                           "release_build")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("linux-i586 cmake/i586-linux-gnu.cmake linux-i586 build/package-linux-i586\n", done.stdout)
+
+    def test_the_release_checks_find_its_packages_and_program_by_its_row(self):
+        names = ["az_1.0.0_i586.deb", "az-1.0.0-1.i586.rpm", "az-1.0.0-Linux-i586.tar.gz", "az_1.0.0_i386.deb",
+                 "az-1.0.0-1.i686.rpm", "az-1.0.0-Linux-i686.tar.gz"]
+        script = ("import sys; sys.path.insert(0, 'test/release'); import helpers; "
+                  "print(*(helpers.package_target(name).name for name in sys.argv[1:])); "
+                  "print(helpers.release_program('linux-i586'))")
+        done = self.run_in(self.root, sys.executable, "-c", script, *names)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.splitlines(), [
+            " ".join(["linux-i586"] * 3 + ["linux-i686"] * 3), str(self.root / "build/package-linux-i586/stage/bin/az")])
+
+    def test_the_documents_checks_pass_unchanged(self):
+        done = self.run_in(self.root, sys.executable, "-m", "pytest", "-q", "test/release/test_documented_commands.py",
+                           "-k", "readme_names_the_cpus or readme_names_debs or every_preset_is_a_step or hacking "
+                                 "or deployment_target")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertRegex(done.stdout, r"\b[1-9][0-9]* passed")
+
+    def test_a_row_that_takes_anothers_names_or_a_missing_preset_ends_each_reader_in_a_line(self):
+        # The row, whether its presets are added, and the line that refuses it.
+        cases = [
+            (I586_ROW.replace('"debian": ["i586"]', '"debian": ["i386"]'), True,
+             "targets.json: the rows linux-i686 and linux-i586 share the Debian architecture i386"),
+            (I586_ROW, False,
+             "targets.json: the row linux-i586 names the presets linux-i586, which CMakePresets.json has not"),
+        ]
+        for number, (row, with_presets, line) in enumerate(cases):
+            with self.subTest(line):
+                root = sources_copy(pathlib.Path(self.work.name, f"broken-{number}"))
+                add_i586(root, row)
+                if not with_presets:
+                    shutil.copy(ROOT / "CMakePresets.json", root)
+                done = self.run_in(root, sys.executable, "-m", "release.tool", "targets", "packages")
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (1, "", f"az: the project's facts cannot be read: {line}\n"))
+                done = self.run_in(root, sys.executable, "-m", "pytest", "test/release/test_release_tooling.py")
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (4, "", f"ERROR: the project's facts cannot be read: {line}\n\n"))
+                done = self.check_targets(root)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn(f"\n    az: the project's facts cannot be read: {line}\n", done.stderr)
 
 
 class PackageDatabase(unittest.TestCase):
