@@ -5,7 +5,10 @@ of the project knows of each target az is built for. The release, the
 commands and the checks read it here; CMake reads it in cmake/targets.cmake.
 A row names the presets that build it; which toolchain file builds it is
 its presets' (CMakePresets.json), and what the target is, the toolchain
-file's, which the checks hold to the row (test/steps/check_targets.cmake)."""
+file's. The table is loaded once it is found to agree with the presets
+and the files that they name, and each fault is refused in a line that
+names it; test/steps/check_targets.cmake runs the same check for CMake,
+with the toolchain file of a build held to its row (toolchain_faults)."""
 import dataclasses
 import json
 import os
@@ -180,19 +183,21 @@ def shared_faults(targets):
     }
     faults = []
     for (kind, kinds_of), values in kinds.items():
+        def what(names):
+            return f"{kind} {names[0]}" if len(names) == 1 else f"{kinds_of} {', '.join(names)}"
         holders = {}
         shared = {}
         for target in targets:
-            for value in values(target):
-                shared.setdefault((holders.setdefault(value, target.name), target.name), []).append(value)
-        for (first, second), names in shared.items():
-            if first == second and len(names) == len(set(names)):
-                continue
-            if first == second:
-                names = [name for name in dict.fromkeys(names) if names.count(name) > 1]
-            what = f"{kind} {names[0]}" if len(names) == 1 else f"{kinds_of} {', '.join(names)}"
-            faults.append(f"{TABLE.name}: the row {first} names the {what} twice" if first == second else
-                          f"{TABLE.name}: the rows {first} and {second} share the {what}")
+            named = values(target)
+            twice = [value for value in dict.fromkeys(named) if named.count(value) > 1]
+            if twice:
+                faults.append(f"{TABLE.name}: the row {target.name} names the {what(twice)} twice")
+            for value in dict.fromkeys(named):
+                if value in holders:
+                    shared.setdefault((holders[value], target.name), []).append(value)
+                holders.setdefault(value, target.name)
+        faults += [f"{TABLE.name}: the rows {first} and {second} share the {what(names)}"
+                   for (first, second), names in shared.items()]
     return faults
 
 
@@ -211,7 +216,8 @@ def shape_faults(name, row):
     missing = [key for key in REQUIRED + SYSTEM_REQUIRED.get(row.get("system"), ()) if key not in row]
     if missing:
         return [f"{TABLE.name}: the row {name} names no {', '.join(missing)}"]
-    return [f"{TABLE.name}: the row {name} names its {key} as {KIND_NAMES[type(value)]}, not as {KIND_NAMES[KINDS[key]]}"
+    return [f"{TABLE.name}: the row {name} names its {key} as {KIND_NAMES[type(value)]}, not as "
+            f"{KIND_NAMES[KINDS[key]]}"
             for key, value in row.items() if key in KINDS and not isinstance(value, KINDS[key])]
 
 

@@ -352,7 +352,8 @@ class TargetsTable(unittest.TestCase):
              "describe it in test/binaries/isa/mips64el.py"),
             (rows(lambda r: r["linux-arm"].update(presets="linux-arm")),
              "targets.json: the row linux-arm names its presets as a string, not as a list"),
-            (rows(lambda r: r.update({"linux-sparc": []})), "targets.json: the row linux-sparc is a list, not an object"),
+            (rows(lambda r: r.update({"linux-sparc": []})),
+             "targets.json: the row linux-sparc is a list, not an object"),
             (rows(lambda r: r["linux-arm"]["presets"].append("linux-armv4")),
              "targets.json: the row linux-arm names the presets linux-armv4, which CMakePresets.json has not"),
             (rows(lambda r: r["linux-x86_64"]["presets"].remove("clang")),
@@ -470,8 +471,8 @@ class NewTarget(unittest.TestCase):
                   "print(helpers.release_program('linux-i586'))")
         done = self.run_in(self.root, sys.executable, "-c", script, *names)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stdout.splitlines(), [
-            " ".join(["linux-i586"] * 3 + ["linux-i686"] * 3), str(self.root / "build/package-linux-i586/stage/bin/az")])
+        self.assertEqual(done.stdout.splitlines(), [" ".join(["linux-i586"] * 3 + ["linux-i686"] * 3),
+                                                    str(self.root / "build/package-linux-i586/stage/bin/az")])
 
     def test_the_documents_checks_pass_unchanged(self):
         done = self.run_in(self.root, sys.executable, "-m", "pytest", "-q", "test/release/test_documented_commands.py",
