@@ -11,7 +11,7 @@
 # the presets, one a line, in the order of the rows.
 # Usage: cmake -DROOT=sources [-DSYSTEM=name -DPROCESSOR=name -DTOOLCHAIN=file] -P check_targets.cmake
 cmake_minimum_required(VERSION 3.25)
-find_program(python NAMES python3 python REQUIRED)
+find_program(python python3 REQUIRED)
 set(build "")
 if(TOOLCHAIN)
   set(build --build ${SYSTEM} ${PROCESSOR} ${TOOLCHAIN})
