@@ -341,13 +341,13 @@ def test_manager_installs_upgrades_downgrades_and_removes_az(manager, arch, vers
     manager.add_repo_file(site / rpm.REPO_FILE)
     manager.succeeds("install", "az")
     assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
-    answers_every_query(manager.root / "usr/bin/az")
+    answers_every_query(manager.root / "usr/bin/az", ARCHES[arch])
     # The next release is published; the manager sees it without being told to look, once its metadata is
     # as old as az.repo lets it be.
     serve(next_repository, site)
     manager.succeeds(*Manager.WORDS[manager.name]["upgrade"], later=True)
     assert manager.installed() == f"az-{NEXT_VERSION}-{rpm.RELEASE}.{arch}"
-    answers_every_query(manager.root / "usr/bin/az")
+    answers_every_query(manager.root / "usr/bin/az", ARCHES[arch])
     manager.succeeds(*Manager.WORDS[manager.name]["downgrade"])
     assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
     manager.succeeds(*Manager.WORDS[manager.name]["upgrade"])
