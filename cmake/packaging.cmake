@@ -29,6 +29,8 @@ else()
   endif()
 endif()
 
+# The system in the packages' names: a row of the table of targets is named for it in lower case
+# (release/tool/targets.py holds the rows to it).
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME windows-${CMAKE_SYSTEM_PROCESSOR})
@@ -39,12 +41,6 @@ else()
   set(CPACK_GENERATOR TGZ)
   set(CPACK_SYSTEM_NAME Linux-${CMAKE_SYSTEM_PROCESSOR})
 endif()
-# A row of the table of targets is named for the system in its packages' names.
-string(TOLOWER "${CPACK_SYSTEM_NAME}" system_name)
-if(AZ_TARGET AND NOT AZ_TARGET STREQUAL system_name)
-  message(FATAL_ERROR "The row ${AZ_TARGET} of ${AZ_TARGETS_TABLE} is for ${CPACK_SYSTEM_NAME}: name it ${system_name}")
-endif()
-
 # What the release (release/tool) reads of the build besides its stage: its row of the table of targets (none
 # for a system that has no row), the system in its packages' names, the components of its .deb and the time of
 # every file of the release.

@@ -2,13 +2,13 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
 # Installs what is missing, then runs every check as the steps of a CTest
-# project of their own (test/steps): the whole suite of each build (Linux
-# with GCC and with Clang, static musl; Linux linked dynamically; Linux with
-# sanitizers; Windows under Wine; Linux arm64 under qemu; macOS arm64 and
-# x86-64 under a CPU emulator), the release and the checks of its packages,
-# Python wheels, npm packages, container image and bill of materials, a
-# second build from nothing compared byte for byte, and the licenses of the
-# sources. CTest runs up to four steps for each core that this process may
+# project of their own (test/steps): the whole suite of each build of the
+# table of targets (Linux with GCC and with Clang, static musl; Linux linked
+# dynamically; Linux with sanitizers; Windows under Wine; Linux on the
+# table's other CPUs under qemu; macOS under a CPU emulator), the release
+# and the checks of its packages, Python wheels, npm packages, container
+# image and bill of materials, a second build from nothing compared byte for
+# byte, and the licenses of the sources. CTest runs up to four steps for each core that this process may
 # use, each as soon as the steps it needs have passed, the longest first: a
 # step spends much of its time waiting on an emulator, Wine, a registry or a
 # single-process link, and with every step at once the cores would spend

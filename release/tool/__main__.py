@@ -6,10 +6,13 @@
                                build was given it (seconds since 1970)
   deb-components BUILD         prints the install components of the
                                build's .deb, a line each
-  targets FIELD...             prints the table of targets, a line a row:
+  targets FIELD... [--build SYSTEM PROCESSOR TOOLCHAIN]
+                               prints the table of targets, a line a row:
                                its FIELDs (name, toolchain, presets,
                                packages, ...), lists joined by commas and
-                               an empty one as -
+                               an empty one as -; with --build, once the
+                               toolchain file of a build of SYSTEM on
+                               PROCESSOR is found to be of its row
   notices MAP OUTPUT_DIR       writes NOTICES and the .deb's copyright file
                                for the program linked with MAP, as the
                                release makes them (to read them)
@@ -37,16 +40,29 @@ import argparse
 import pathlib
 import sys
 
-from . import apt
-from . import components
-from . import gpg
-from . import linkmap
-from . import notices
-from . import project
-from . import release
-from . import rpm
-from . import targets
 from . import tools
+
+
+def fail(what, error):
+    """Prints a Failure's message, a line for each of its lines, and returns the exit status of a failure."""
+    for line in str(error).splitlines():
+        print(f"az: {what}: {line}", file=sys.stderr)
+    return 1
+
+
+# project.json and the table of targets are read, and refused, as the modules load.
+try:
+    from . import apt
+    from . import components
+    from . import gpg
+    from . import linkmap
+    from . import notices
+    from . import project
+    from . import release
+    from . import rpm
+    from . import targets
+except tools.Failure as error:
+    sys.exit(fail("the project's facts cannot be read", error))
 
 
 def write_notices(arguments):
@@ -64,6 +80,10 @@ def sign(arguments):
 
 
 def print_targets(arguments):
+    if arguments.build:
+        faults = targets.toolchain_faults(*arguments.build)
+        if faults:
+            raise targets.TableError("\n".join(faults))
     for target in targets.TARGETS:
         values = [getattr(target, field) for field in arguments.fields]
         print(" ".join(",".join(value) if isinstance(value, tuple) else value or "-" for value in values))
@@ -86,6 +106,8 @@ def parser():
     command = commands.add_parser("targets")
     command.add_argument("fields", nargs="+", choices=["name", "system", "processor", "toolchain", "presets",
                                                         "packages", "emulator", "program_name", "release_build"])
+    command.add_argument("--build", nargs=3, metavar=("SYSTEM", "PROCESSOR", "TOOLCHAIN"),
+                         help="a build's CMAKE_SYSTEM_NAME, CMAKE_SYSTEM_PROCESSOR and CMAKE_TOOLCHAIN_FILE")
     command.set_defaults(run=print_targets, failure="the table of targets cannot be printed")
     command = commands.add_parser("notices")
     command.add_argument("map", type=pathlib.Path)
@@ -127,8 +149,7 @@ def main(argv=None):
         arguments.run(arguments)
     # A Failure says what cannot be made and why, an OSError which file and why: each in one line.
     except (tools.Failure, OSError) as error:
-        print(f"az: {arguments.failure}: {error}", file=sys.stderr)
-        return 1
+        return fail(arguments.failure, error)
     return 0
 
 

@@ -52,7 +52,7 @@ class MsiError(tools.Failure):
 
 
 def file_name(version):
-    return f"az-{version}-{TARGET}.msi"
+    return f"{project.NAME}-{version}-{TARGET}.msi"
 
 
 def _guid(kind, text):

@@ -30,7 +30,8 @@ the project's scripts and the manager's `exec` find on the `PATH`: a small
 Node.js launcher that starts the native program of the one of
 {} that fits the machine.
 Where none fits, `az` says so in one line on standard error and exits with 1.""").format(
-    textwrap.fill(", ".join(f"{NAME}-{t.npm['os']}-{t.npm['cpu'][0]}" for t in targets.TARGETS), 75))
+    textwrap.fill(", ".join(f"{NAME}-{t.npm['os']}-{t.npm['cpu'][0]}" for t in targets.TARGETS), 75,
+                  break_on_hyphens=False))
 
 
 def platform_name(target):

@@ -34,8 +34,9 @@ CONTACT = _FACTS["contact"]
 SUMMARY = _FACTS["summary"]
 TITLE = SUMMARY[:1].upper() + SUMMARY[1:]
 DESCRIPTION = f"{TITLE}: {_FACTS['answers']}"
-# The .deb's and the RPM's description: paragraphs parted by a line of a full stop.
+# The .deb's and the RPM's description: paragraphs parted by a line of a full stop; as text, by an empty line.
 LONG_DESCRIPTION = "\n".join(_FACTS["description"])
+TEXT_DESCRIPTION = "\n".join("" if line == "." else line for line in _FACTS["description"])
 # The package's name in the languages' registries, and what it says there of itself.
 CHANNEL_PACKAGE = _FACTS["channel_package"]
 CHANNEL_SUMMARY = f"{TITLE}: the native {NAME} program"
@@ -48,16 +49,4 @@ def version():
 def channel_readme(install, where):
     """The description of az's package in a language's registry: what az
     is, the command that adds it, and where az is then."""
-    return f"""\
-# {CHANNEL_PACKAGE}
-
-The native `az` program for test suites: it answers the three queries that
-tools under test put to the cloud command-line tool (`az version`,
-`az account show`, `az account get-access-token`) with fixed JSON
-documents, instantly and offline, and everything else with silence and
-exit status 0. It reads nothing but its command line.
-
-    {install}
-
-{where}
-"""
+    return f"# {CHANNEL_PACKAGE}\n\n{CHANNEL_SUMMARY}.\n\n{TEXT_DESCRIPTION}\n\n    {install}\n\n{where}\n"

@@ -31,7 +31,7 @@ from . import targets
 from . import tools
 from . import wheel
 
-SBOM_NAME = "az-{version}.cdx.json"
+SBOM_NAME = project.NAME + "-{version}.cdx.json"
 BUILD_FACTS = "release-build.json"
 DEBIAN = project.ROOT / "release/debian"
 # Debian's maintainer scripts and triggers of the .deb, which offer /usr/bin/az and az(1) through the alternatives.
@@ -300,7 +300,7 @@ def make(dist, build_folders, revision):
                                    build.notices)
                       for platform in target.oci]
     image = oci.image_archive(platforms, licenses[targets.LINUX[0].name], document, version, epoch, revision)
-    (dist / f"az-{version}-oci.tar").write_bytes(image)
+    (dist / f"{project.NAME}-{version}-oci.tar").write_bytes(image)
 
     sums = "".join(f"{hashlib.sha256(path.read_bytes()).hexdigest()}  {path.name}\n"
                    for path in sorted(dist.iterdir(), key=lambda p: p.name.encode()))

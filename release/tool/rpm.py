@@ -194,7 +194,7 @@ def repo_file(url):
     minutes old, which zypper's least time between two looks also is."""
     return textwrap.dedent(f"""\
         [{project.NAME}]
-        name={project.NAME}, the stand-in for the cloud command-line tool
+        name={project.NAME}: {project.SUMMARY}
         baseurl={url}
         enabled=1
         autorefresh=1

@@ -34,7 +34,7 @@ def _hashes(data):
 
 def program_ref(target, artefact):
     """The az of a target, as the artefact holds it."""
-    return f"az-{target}:{artefact}"
+    return f"{project.NAME}-{target}:{artefact}"
 
 
 def program_component(program, version, artefact):

@@ -8,8 +8,21 @@ import subprocess
 
 import pytest
 
-from helpers import ROOT, SIGNING, VERSION_DOCUMENT
-from release.tool import project
+from release.tool import tools
+
+# project.json and the table of targets are read, and refused, as the release tool's modules load: a fault of
+# either stops the checks before any is collected, with its lines alone.
+try:
+    from helpers import ROOT, SIGNING, VERSION_DOCUMENT
+    from release.tool import project
+    FAULT = None
+except tools.Failure as error:
+    FAULT = error
+
+
+def pytest_configure(config):
+    if FAULT:
+        raise pytest.UsageError(f"the project's facts cannot be read: {FAULT}")
 
 
 @pytest.fixture(scope="session")

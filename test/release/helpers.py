@@ -2,15 +2,18 @@
 # SPDX-License-Identifier: MIT
 """What the checks of a made release share besides pytest's fixtures
 (conftest.py): the sources' root, the folder of the release's build of a
-target, the Linux target of a program and a run of an az of any Linux CPU
-of the table of targets here (one of another CPU under the emulator that
-its row names, with its own name as word 0), a run of any program, the
-queries that az answers and the answer to "version", the npm tools, a
-check's own emptied folder, an HTTP server of a folder and the end of a
-server."""
+target, the row of the table of targets of this machine and of a file of
+dist/, and a run of an az of any Linux row here (one of another CPU under
+the emulator that its row names, with its own name as word 0), a run of
+any program, the queries that az answers and the answer to "version", the
+npm tools, a check's own emptied folder, an HTTP server of a folder and the
+end of a server. A program's row is always the one its package or build
+names, never one found from the program: two rows may build for one
+instruction set."""
 import contextlib
 import json
 import pathlib
+import platform
 import re
 import shutil
 import subprocess
@@ -42,20 +45,39 @@ def release_build(name):
     return ROOT / targets.BY_NAME[name].release_build
 
 
-def linux_target(program):
-    """The Linux target of the table whose ELF machine the program's header names, or None."""
-    with open(program, "rb") as file:
-        header = file.read(20)
-    if header[:4] != b"\x7fELF":
-        return None
-    return targets.by_elf_machine(int.from_bytes(header[18:20], "big" if header[5] == 2 else "little"))
+# The Linux row of this machine, whose az runs here without an emulator.
+MACHINE = targets.of("Linux", platform.machine())
 
 
-def run_az(program, *words, **options):
-    """Runs an az as a caller does, with standard input closed; returns the completed process, its output as bytes."""
-    target = linux_target(program)
-    if target is None:
-        pytest.fail(f"{program} is an ELF program of no Linux target of the table")
+def release_program(name):
+    """The release's az of the row named NAME: the program of its build's stage, which every package of the row
+    holds."""
+    target = targets.BY_NAME[name]
+    return release_build(name) / "stage/bin" / target.program_name
+
+
+def package_target(path):
+    """The row whose package the file of dist/ is, by the name that the row gives the package: a .deb's
+    architecture, an RPM's, an archive's system and CPU (the row's name)."""
+    name = pathlib.Path(path).name
+    found = [target for target in targets.TARGETS
+             if any(name.endswith(f"_{architecture}.deb") for architecture in target.debian)
+             or (target.rpm and name.endswith(f".{target.rpm}.rpm"))
+             or re.search(rf"-{re.escape(target.name)}\.(tar\.gz|zip|msi)$", name, re.IGNORECASE)]
+    if len(found) != 1:
+        pytest.fail(f"{name} is the package of {len(found)} rows of the table of targets")
+    return found[0]
+
+
+def is_program_of(program, name):
+    """The program is the release's az of the row named NAME, byte for byte."""
+    assert pathlib.Path(program).read_bytes() == release_program(name).read_bytes(), \
+        f"{program} is not the az of {name}, {release_program(name)}"
+
+
+def run_az(program, *words, target=MACHINE, **options):
+    """Runs the az of TARGET, a row of the table (this machine's unless named), as a caller does, with standard
+    input closed; returns the completed process, its output as bytes."""
     emulator = [target.emulator, "-0", "az"] if target.emulator else []
     return run(*emulator, program, *words, check=False, **{"timeout": 60, **options})
 
@@ -65,21 +87,22 @@ QUERIES = {tuple(query["words"]): query["document"]
            for query in json.loads((ROOT / "test/documents/queries.json").read_text(encoding="utf-8"))}
 
 
-def answers_every_query(program):
-    """The Linux az answers each query with its document, byte for byte, and nothing on standard error."""
+def answers_every_query(program, target=MACHINE):
+    """The Linux az of TARGET answers each query with its document, byte for byte, and nothing on standard
+    error."""
     for words, document in QUERIES.items():
-        result = run_az(program, *words)
+        result = run_az(program, *words, target=target)
         assert (result.returncode, result.stdout, result.stderr) == \
             (0, (ROOT / "test/documents" / document).read_bytes(), b""), \
             f"{program} {' '.join(words)} exited with {result.returncode} and printed:\n{result.stdout!r}"
 
 
-def answers_version(command, version_output, **options):
+def answers_version(command, version_output, target=None, **options):
     """COMMAND with the word "version" prints the version document, writes nothing on standard error and
-    exits with 0; a command that is a Linux az alone runs as run_az runs it."""
+    exits with 0; a command that is the Linux az of TARGET alone runs as run_az runs it."""
     shown = " ".join(str(word) for word in command)
-    if len(command) == 1 and linux_target(command[0]) is not None:
-        done = run_az(command[0], "version", **options)
+    if target is not None:
+        done = run_az(command[0], "version", target=target, **options)
     else:
         done = run(*command, "version", check=False, **options)
     said = done.stderr.decode(errors="replace")[-2000:]

@@ -35,8 +35,9 @@ from release.tool import release
 from release.tool import targets
 from test_packages import assert_links_are_az, empty_machine, folders, write
 
-# The architectures of the release's .debs, from the table of targets.
-ARCHITECTURES = sorted(architecture for target in targets.LINUX for architecture in target.debian)
+# The architectures of the release's .debs, from the table of targets, and the row of each.
+ROWS = {architecture: target for target in targets.LINUX for architecture in target.debian}
+ARCHITECTURES = sorted(ROWS)
 KEYRING = "/usr/share/keyrings/" + apt.KEYRING
 VERSION = project.version()
 # The next version, which the checks make of the release's .debs.
@@ -94,6 +95,7 @@ class Machine:
 
     def __init__(self, folder, architecture):
         self.root = empty_machine(folder / "root", manual_pages=True)
+        self.target = ROWS[architecture]
         folders(self.root, "etc/apt/apt.conf.d", "etc/apt/preferences.d", "etc/apt/sources.list.d",
                 "etc/apt/trusted.gpg.d", "var/lib/apt/lists/partial", "var/cache/apt/archives/partial",
                 "var/log/apt", "usr/share/keyrings")
@@ -139,7 +141,7 @@ DPkg::Options {{ "--root={self.root}"; "--force-script-chrootless"; "--log=/dev/
 
     def assert_az_answers(self):
         assert_links_are_az(self.root)
-        answers_every_query(self.root / "usr/lib/az/bin/az")
+        answers_every_query(self.root / "usr/lib/az/bin/az", self.target)
 
 
 @pytest.fixture(scope="session")

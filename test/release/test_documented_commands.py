@@ -41,8 +41,9 @@ dist/ is served, KEY by the release's throwaway key.
   copies of this release's repositories: its APT repository keeps this
   release's .debs, and the README's APT commands install it and the
   table's apt-get install az=1.0.0 goes back.
-- The README's lists of .deb architectures and archives, and HACKING.md's
-  presets and toolchain files of other CPUs, against the table of
+- The README's CPUs, .deb architectures and archives, HACKING.md's
+  presets, steps, toolchain files of other CPUs and macOS deployment
+  targets and RELEASING.md's macOS wheel tags, against the table of
   targets."""
 import hashlib
 import os
@@ -414,41 +415,73 @@ def test_the_release_url_may_end_in_a_slash(dist, fingerprint, signing_home, tmp
     assert "baseurl=https://example.com/az/rpm\n" in repo_files[0], repo_files[0]
 
 
-# The documents' lists against the table of targets.
+# The documents' lists against the table of targets: each names what a row has, or says that each row has it,
+# so that a row added needs none of them changed.
 
-def test_the_readme_names_every_deb_architecture():
+# The words of the README's first paragraph for the CPUs of each instruction set: the test's own.
+ISA_WORDS = {"x86_64": "x86-64", "aarch64": "arm64", "arm": "32-bit Arm", "i386": "32-bit x86",
+             "ppc64": "POWER (little-endian)", "s390x": "IBM Z"}
+
+
+def test_the_readme_names_the_cpus_of_every_linux_instruction_set():
+    text = " ".join(documents.README.read_text(encoding="utf-8").split())
+    cpus = re.search(r"It is one small native program for Linux \(static, no dependencies\) on (.*?), for Windows",
+                     text).group(1)
+    for isa in {target.isa for target in targets.LINUX}:
+        assert isa in ISA_WORDS, f"no words for the instruction set {isa} here: give them, as the README says them"
+        assert ISA_WORDS[isa] in cpus, f"the README's first paragraph does not name {ISA_WORDS[isa]} ({isa})"
+
+
+def test_the_readme_names_debs_of_the_table():
     first, _, *others = documents.channel_commands(".deb")
     named = [re.search(r"_([a-z0-9]+)\.deb", first).group(1), *(suffix.removeprefix("_") for suffix in others)]
-    assert sorted(named) == sorted(architecture for target in targets.LINUX for architecture in target.debian)
+    architectures = {architecture for target in targets.LINUX for architecture in target.debian}
+    assert others and set(named) <= architectures, f"{named}: not all of {sorted(architectures)}"
 
 
-def test_the_readme_names_every_archive(dist, version):
+def test_the_readme_names_archives_of_the_release(dist, version):
     first, *others = documents.channel_commands("archive")
     named = [re.search(r"az-1\.0\.0-(\S+)\.tar\.gz", first).group(1), *(suffix.removeprefix("-") for suffix in others
                                                                       if suffix.startswith("-"))]
-    assert sorted(named) == sorted(path.name.removeprefix(f"az-{version}-").removesuffix(".tar.gz")
-                                   for path in dist.glob("*.tar.gz"))
+    made = {path.name.removeprefix(f"az-{version}-").removesuffix(".tar.gz") for path in dist.glob("*.tar.gz")}
+    assert len(named) > 1 and set(named) <= made, f"{named}: not all of {sorted(made)}"
 
 
 PRESETS = sorted(preset for target in targets.TARGETS for preset in target.presets)
 
 
-def test_hacking_names_every_preset_as_a_step():
+def test_every_preset_is_a_step_as_hacking_says(tmp_path):
     rows = documents.table(documents.HACKING, "step")
-    presets = documents.code_spans(next(row[0] for row in rows if row[0].content.startswith("each preset")))
-    assert sorted(presets) == PRESETS
+    assert any(row[0].content.startswith("each preset of the table of targets") for row in rows)
+    run("cmake", "-S", ROOT / "test/steps", "-B", tmp_path, timeout=TIMEOUT)
+    steps = re.findall(r"Test +#[0-9]+: (\S+)", run("ctest", "--test-dir", tmp_path, "-N", text=True).stdout)
+    assert set(PRESETS) <= set(steps), f"presets that are no step: {sorted(set(PRESETS) - set(steps))}"
 
 
-def test_hacking_names_every_preset_among_the_builds():
-    presets = [span for row in documents.table(documents.HACKING, "build") for span in documents.code_spans(row[1])]
-    assert sorted(presets) == PRESETS
+def test_hacking_names_presets_among_the_builds_and_each_other_linux_cpu():
+    rows = documents.table(documents.HACKING, "build")
+    named = {span for row in rows for span in documents.code_spans(row[1])}
+    assert named <= set(PRESETS), f"HACKING.md names the presets {sorted(named - set(PRESETS))}, which no row has"
+    assert any(row[0].content.startswith("Linux on each other CPU of the table of targets") for row in rows)
+    others = [target.name for target in targets.TARGETS if not named & set(target.presets) and not target.linux]
+    assert others == [], f"HACKING.md's builds name no preset of {others}"
 
 
-def test_hacking_names_the_toolchain_and_alignment_of_every_other_linux_cpu():
+def test_hacking_names_the_toolchain_and_alignment_of_linux_cpus():
     rows = documents.table(documents.HACKING, "CPU")
     named = {documents.code_spans(row[1])[0]: row[3].content for row in rows}
-    assert named == {target.toolchain: f"{target.elf['align'] // 1024} KB"
-                     for target in targets.LINUX if target.toolchain}
+    rows_of = {target.toolchain: f"{target.elf['align'] // 1024} KB" for target in targets.LINUX if target.toolchain}
+    assert named and named.items() <= rows_of.items(), f"{named}: not as the rows say, {rows_of}"
+
+
+@pytest.mark.parametrize("target", [target for target in targets.TARGETS if target.system == "Darwin"],
+                         ids=lambda target: target.name)
+def test_the_documents_give_the_macos_deployment_target_of_the_table(target):
+    heading = f"**{target.processor.replace('_', '-')}: macOS {target.deployment_target}**"
+    assert heading in documents.HACKING.read_text(encoding="utf-8"), f"HACKING.md's macOS section lacks {heading}"
+    tags = [span for span in documents.code_spans_under(documents.RELEASING, "From a Python or Node.js test suite")
+            if span.startswith("macosx_") and span.endswith(f"_{target.processor}")]
+    assert tags == [tag for tags in target.wheel for tag in tags], f"RELEASING.md's macOS wheel tags: {tags}"
 
 
 # The image, with podman.

@@ -389,5 +389,5 @@ def test_the_layer_holds_the_release_files(images, releases, dist, version, arch
 
 @pytest.mark.parametrize("architecture", [tag for tag in PLATFORMS if tag != "amd64"])
 def test_each_other_image_az_answers_under_its_emulator(images, version_output, architecture):
-    answer = run_az(images(architecture).root / "usr/bin/az", "version")
+    answer = run_az(images(architecture).root / "usr/bin/az", "version", target=PLATFORMS[architecture][2])
     assert (answer.returncode, answer.stdout, answer.stderr) == (0, version_output, b"")

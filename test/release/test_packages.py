@@ -27,7 +27,7 @@ import subprocess
 import pytest
 from wheel.wheelfile import WheelFile
 
-from helpers import ROOT, answers_version, linux_target, run
+from helpers import ROOT, answers_version, is_program_of, package_target, run
 from release.tool import targets
 
 # Each .deb's architecture, and the Linux target of the table whose az it holds.
@@ -97,11 +97,6 @@ CPU_NOTICES = {"linux-aarch64": [r".*2012-2018 Arm Limited\."],
 
 def cpu_notices(target):
     return CPU_NOTICES.get(target, [r".*Rich Felker.*"])
-
-
-def is_program_of(program, target):
-    found = linux_target(program)
-    assert found is not None and found.name == target, f"{program} is no program of {target}"
 
 
 def finds_package(prefix, package_dir, program, work_dir):
@@ -211,7 +206,7 @@ def deb_tree(deb, tmp_path_factory):
 
 
 def deb_target(deb):
-    return DEB_CPUS[deb.name.rsplit("_", 1)[1][:-len(".deb")]]
+    return package_target(deb).name
 
 
 def test_lintian_passes_every_deb(lintian):
@@ -230,7 +225,7 @@ def test_deb_leaves_usr_bin_az_to_the_alternatives(deb_tree):
 
 def test_deb_az_answers_version(deb, deb_tree, version_output):
     is_program_of(deb_tree / "usr/lib/az/bin/az", deb_target(deb))
-    answers_version([deb_tree / "usr/lib/az/bin/az"], version_output)
+    answers_version([deb_tree / "usr/lib/az/bin/az"], version_output, target=package_target(deb))
 
 
 def test_deb_copyright_names_what_az_links(deb, deb_tree):
@@ -445,7 +440,7 @@ def archive_top(archive, tmp_path_factory):
 
 
 def archive_target(archive):
-    return LINUX_CPUS[archive.name.rsplit("-", 1)[1][:-len(".tar.gz")]]
+    return package_target(archive).name
 
 
 def test_archive_holds_its_files(archive_top):
@@ -454,7 +449,7 @@ def test_archive_holds_its_files(archive_top):
 
 def test_archive_az_answers_version(archive, archive_top, version_output):
     is_program_of(archive_top / "bin/az", archive_target(archive))
-    answers_version([archive_top / "bin/az"], version_output)
+    answers_version([archive_top / "bin/az"], version_output, target=package_target(archive))
 
 
 def test_archive_notices_name_what_az_links(archive, archive_top):

@@ -188,29 +188,6 @@ class Table(unittest.TestCase):
         self.assertIn("2008 The Android Open Source Project", library.holders)
         self.assertEqual(library.licenses, ["MIT", "BSD-2-clause"])
 
-    def test_a_row_of_the_table_of_targets_without_a_fact_that_its_kind_needs_stops(self):
-        rows = json.loads(targets.TABLE.read_text())
-        del rows["linux-s390x"]["rpm"], rows["linux-s390x"]["oci"], rows["windows-x86_64"]["npm"]
-        del rows["macos-arm64"]["deployment_target"]
-        with tempfile.TemporaryDirectory() as work:
-            table = pathlib.Path(work, "targets.json")
-            for row, missing in (("linux-s390x", "rpm, oci"), ("windows-x86_64", "npm"),
-                                 ("macos-arm64", "deployment_target")):
-                with self.subTest(row):
-                    table.write_text(json.dumps({row: rows[row]}))
-                    with self.assertRaisesRegex(ValueError, f"the row {row} names no {missing}$"):
-                        targets.load(table)
-
-    def test_a_row_of_an_instruction_set_that_the_checks_do_not_know_stops(self):
-        rows = json.loads(targets.TABLE.read_text())
-        rows["linux-s390x"]["isa"] = "mips64el"
-        with tempfile.TemporaryDirectory() as work:
-            table = pathlib.Path(work, "targets.json")
-            table.write_text(json.dumps({"linux-s390x": rows["linux-s390x"]}))
-            with self.assertRaisesRegex(ValueError, "the row linux-s390x is of the instruction set mips64el, which the "
-                                                    "checks do not know: describe it in test/binaries/isa/mips64el.py"):
-                targets.load(table)
-
     def test_mingw_w64s_paragraphs_are_found_by_the_paths_of_its_sources_in_debian_12s_and_13s_layouts(self):
         for fixture, start_up in (("mingw-w64-copyright", "Files: mingw-w64-crt/crt/*"),
                                   ("mingw-w64-copyright-debian13", "Files: mingw-w64-crt/cfguard/*")):
@@ -299,6 +276,292 @@ class Table(unittest.TestCase):
         self.assertEqual(components.expression(["MIT", "public-domain"]), "MIT AND LicenseRef-public-domain")
         self.assertEqual(components.expression(["GPL-3+ with GCC-exception-3.1", "MIT"]),
                          "(GPL-3.0-or-later WITH GCC-exception-3.1) AND MIT")
+
+
+def sources_copy(folder):
+    """A copy of the sources in FOLDER, without the builds, dist/ and git's folder."""
+    def ignored(path, names):
+        return [name for name in names if pathlib.Path(path) == ROOT and name in ("build", "dist", ".git")]
+    shutil.copytree(ROOT, folder, ignore=ignored, symlinks=True)
+    return pathlib.Path(folder)
+
+
+def edit_json(path, change):
+    document = json.loads(path.read_text())
+    change(document)
+    path.write_text(json.dumps(document, indent=2))
+
+
+def preset(presets, name):
+    return next(preset for preset in presets["configurePresets"] if preset["name"] == name)
+
+
+# A row that a contributor adds for a CPU of a known instruction set, as HACKING.md's recipe says: the row, its
+# toolchain file and its presets. Debian's i686 compiler makes i586 code, which no other row's package, wheel,
+# npm package or image platform holds.
+I586_ROW = """\
+  "linux-i586": {
+    "system": "Linux", "processor": "i586",
+    "presets": ["linux-i586"],
+    "packages": ["g++-i686-linux-gnu", "musl-dev:i386"],
+    "emulator": "qemu-i386-static",
+    "isa": "i386", "objdump": "elf32-i386", "musl": "i386-linux-musl",
+    "elf": {"machine": 3, "align": 4096},
+    "start_up": ["set_thread_area", "set_tid_address"],
+    "debian": ["i586"],
+    "rpm": "i586",
+    "wheel": [["manylinux_2_17_i586"]],
+    "npm": {"os": "linux", "cpu": ["x32"]},
+    "oci": [{"architecture": "386", "variant": "i586", "tag": "386-i586"}]
+  },
+"""
+I586_TOOLCHAIN = """\
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+# Linux on the Pentium (i586), with Debian's i686 compiler.
+set(az_cross_triple i686-linux-gnu)
+set(az_cross_processor i586)
+set(az_cross_multiarch i386-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+set(CMAKE_C_FLAGS_INIT -march=i586)
+set(CMAKE_CXX_FLAGS_INIT -march=i586)
+"""
+# Each line of CMakePresets.json after which the row's presets go, and what goes there.
+I586_PRESETS = [
+    ('      "toolchainFile": "${sourceDir}/cmake/s390x-linux-gnu.cmake"\n    }',
+     ',\n    {\n      "name": "linux-i586", "inherits": ["dev", "musl"],\n'
+     '      "displayName": "Linux on the Pentium (i586), GCC, az linked statically against musl, tested under qemu",\n'
+     '      "toolchainFile": "${sourceDir}/cmake/i586-linux-gnu.cmake"\n    }'),
+    ('    {"name": "linux-s390x", "configurePreset": "linux-s390x"},\n',
+     '    {"name": "linux-i586", "configurePreset": "linux-i586"},\n'),
+    ('    {"name": "linux-s390x", "inherits": "test", "configurePreset": "linux-s390x"},\n',
+     '    {"name": "linux-i586", "inherits": "test", "configurePreset": "linux-i586"},\n'),
+    ('      {"type": "test", "name": "linux-s390x"}]},\n',
+     '    {"name": "linux-i586", "steps": [\n'
+     '      {"type": "configure", "name": "linux-i586"}, {"type": "build", "name": "linux-i586"},\n'
+     '      {"type": "test", "name": "linux-i586"}]},\n'),
+]
+
+
+def add_i586(root, row=I586_ROW):
+    """Adds the linux-i586 row to the sources at ROOT, in the three files that a new row touches."""
+    table = root / "targets.json"
+    table.write_text(table.read_text().replace('  "windows-x86_64": {\n', row + '  "windows-x86_64": {\n', 1))
+    (root / "cmake/i586-linux-gnu.cmake").write_text(I586_TOOLCHAIN)
+    presets = (root / "CMakePresets.json").read_text()
+    for after, added in I586_PRESETS:
+        assert presets.count(after) == 1, f"CMakePresets.json has not one {after!r}"
+        presets = presets.replace(after, after + added)
+    (root / "CMakePresets.json").write_text(presets)
+
+
+class TargetsTable(unittest.TestCase):
+    """The table of targets and the presets, with each fault that its readers refuse planted in a copy: the line
+    that names it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        cls.root = sources_copy(pathlib.Path(cls.work.name, "sources"))
+        cls.table = (cls.root / "targets.json").read_text()
+        cls.presets = (cls.root / "CMakePresets.json").read_text()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def faults(self, rows=None, presets=None, text=None):
+        """The lines of the refusal of the table, changed by ROWS and the presets by PRESETS, or of TEXT as the
+        table."""
+        (self.root / "targets.json").write_text(self.table if text is None else text)
+        (self.root / "CMakePresets.json").write_text(self.presets)
+        if rows:
+            edit_json(self.root / "targets.json", rows)
+        if presets:
+            edit_json(self.root / "CMakePresets.json", presets)
+        with self.assertRaises(targets.TableError) as refusal:
+            targets.load(self.root)
+        return str(refusal.exception).splitlines()
+
+    def test_the_table_of_the_sources_is_taken(self):
+        self.assertEqual([target.name for target in targets.load(ROOT)], [target.name for target in targets.TARGETS])
+
+    def test_each_fault_is_refused_in_a_line_that_names_it(self):
+        def rows(change):
+            return {"rows": change}
+
+        def presets(change):
+            return {"presets": change}
+
+        def rename(name, new):
+            return lambda rows: rows.update({new: rows.pop(name)})
+
+        def toolchain_of(name, path):
+            return lambda document: preset(document, name).update(toolchainFile="${sourceDir}/" + path)
+
+        cases = [
+            (rows(lambda r: [r["linux-s390x"].pop(key) for key in ("rpm", "oci")]),
+             "targets.json: the row linux-s390x names no rpm, oci"),
+            (rows(lambda r: r["windows-x86_64"].pop("npm")), "targets.json: the row windows-x86_64 names no npm"),
+            (rows(lambda r: r["macos-arm64"].pop("deployment_target")),
+             "targets.json: the row macos-arm64 names no deployment_target"),
+            (rows(lambda r: r["linux-s390x"].update(isa="mips64el")),
+             "targets.json: the row linux-s390x is of the instruction set mips64el, which the checks do not know: "
+             "describe it in test/binaries/isa/mips64el.py"),
+            (rows(lambda r: r["linux-arm"].update(presets="linux-arm")),
+             "targets.json: the row linux-arm names its presets as a string, not as a list"),
+            (rows(lambda r: r.update({"linux-sparc": []})),
+             "targets.json: the row linux-sparc is a list, not an object"),
+            (rows(lambda r: r["linux-arm"]["presets"].append("linux-armv4")),
+             "targets.json: the row linux-arm names the presets linux-armv4, which CMakePresets.json has not"),
+            (rows(lambda r: r["linux-x86_64"]["presets"].remove("clang")),
+             "CMakePresets.json: the preset clang is named by no row of targets.json"),
+            (rows(lambda r: r["linux-arm"]["presets"].append("linux-i686")),
+             "targets.json: the preset linux-i686 is named by two rows, linux-arm and linux-i686"),
+            (rows(lambda r: r["linux-s390x"].update(presets=[])), "targets.json: the row linux-s390x names no preset"),
+            (rows(lambda r: r["linux-arm"].update(toolchain="cmake/arm-linux-gnueabi.cmake")),
+             "targets.json: the row linux-arm names a toolchain file, which is its presets' to name"),
+            (presets(toolchain_of("clang", "cmake/i686-linux-gnu.cmake")),
+             'CMakePresets.json: the presets of the row linux-x86_64 take two toolchain files: default takes "", '
+             'clang "cmake/i686-linux-gnu.cmake"'),
+            (presets(toolchain_of("linux-s390x", "cmake/s390x.cmake")),
+             "CMakePresets.json: the presets of the row linux-s390x take the toolchain file cmake/s390x.cmake, "
+             "which does not exist"),
+            (presets(toolchain_of("linux-s390x", "cmake/i686-linux-gnu.cmake")),
+             'CMakePresets.json: the presets of the rows linux-i686 and linux-s390x take one toolchain file, '
+             '"cmake/i686-linux-gnu.cmake", which describes one target'),
+            (presets(lambda p: preset(p, "default").update(cacheVariables={"CMAKE_SYSTEM_PROCESSOR": "i686"})),
+             "CMakePresets.json: the preset default sets CMAKE_SYSTEM_PROCESSOR, which its toolchain file sets: a "
+             "preset names a toolchain file (toolchainFile), which says what the target is"),
+            (presets(lambda p: preset(p, "dev").update(inherits="default")),
+             "CMakePresets.json: the presets dev, default inherit one another"),
+            (presets(lambda p: preset(p, "default").update(inherits=["dev", "static"])),
+             "CMakePresets.json: the preset default inherits static, which it has not"),
+            (rows(rename("linux-s390x", "linux-z")), "targets.json: the row linux-z is of Linux on s390x: name it "
+                                                     "linux-s390x"),
+            (rows(lambda r: r["linux-s390x"].update(processor="i686")),
+             "targets.json: the rows linux-i686 and linux-s390x share the system and processor Linux on i686"),
+            (rows(lambda r: r["linux-s390x"].update(system="FreeBSD")),
+             "targets.json: the row linux-s390x is of the system FreeBSD, which the release does not package: one "
+             "of Linux, Windows, Darwin"),
+            (rows(lambda r: r["linux-s390x"]["debian"].append("i386")),
+             "targets.json: the rows linux-i686 and linux-s390x share the Debian architecture i386"),
+            (rows(lambda r: r["linux-arm"]["debian"].append("armhf")),
+             "targets.json: the row linux-arm names the Debian architecture armhf twice"),
+            (rows(lambda r: r["linux-s390x"].update(rpm="i686")),
+             "targets.json: the rows linux-i686 and linux-s390x share the RPM architecture i686"),
+            (rows(lambda r: r["macos-x86_64"].update(npm={"os": "win32", "cpu": ["arm64"]})),
+             "targets.json: the rows windows-x86_64 and macos-x86_64 share the npm os and cpu win32 arm64"),
+            (rows(lambda r: r["linux-s390x"]["wheel"][0].extend(["manylinux2014_aarch64", "musllinux_1_1_aarch64"])),
+             "targets.json: the rows linux-aarch64 and linux-s390x share the wheel tags manylinux2014_aarch64, "
+             "musllinux_1_1_aarch64"),
+            (rows(lambda r: r["linux-s390x"]["oci"][0].update(architecture="arm", variant="v7")),
+             "targets.json: the rows linux-arm and linux-s390x share the image platform linux/arm/v7"),
+            (rows(lambda r: r["linux-s390x"]["oci"][0].update(tag="armv6")),
+             "targets.json: the rows linux-arm and linux-s390x share the image tag armv6"),
+        ]
+        for change, line in cases:
+            with self.subTest(line):
+                self.assertIn(line, self.faults(**change))
+
+    def test_a_row_named_twice_or_a_table_that_is_not_json_is_refused_in_a_line(self):
+        twice = self.table.replace('"linux-i686": {', '"linux-arm": {', 1)
+        self.assertEqual(self.faults(text=twice), ["targets.json: linux-arm named twice"])
+        self.assertEqual(len(self.faults(text=self.table[:-3])), 1)
+        self.assertRegex(self.faults(text=self.table[:-3])[0], "^targets.json: Expecting")
+
+    def test_a_toolchain_file_that_builds_for_another_row_is_refused(self):
+        toolchain = ROOT / "cmake/i686-linux-gnu.cmake"
+        self.assertEqual(targets.toolchain_faults("Linux", "i686", toolchain), [])
+        self.assertEqual(targets.toolchain_faults("Linux", "x86_64", ""), [])
+        self.assertEqual(targets.toolchain_faults("Linux", "i586", toolchain),
+                         ["targets.json: the toolchain file cmake/i686-linux-gnu.cmake of the row linux-i686, which "
+                          "is of Linux on i686, builds for Linux on i586"])
+
+
+class NewTarget(unittest.TestCase):
+    """linux-i586 added to a copy of the sources as HACKING.md's recipe says: the table's checks take it, the
+    release checks find its packages and program by its names and its build, and the documents' checks pass
+    unchanged; the row sharing linux-i686's names, or added without its presets, ends each reader of the table
+    in one line."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.TemporaryDirectory()
+        cls.root = sources_copy(pathlib.Path(cls.work.name, "sources"))
+        add_i586(cls.root)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.work.cleanup()
+
+    def run_in(self, root, *command):
+        return subprocess.run([str(word) for word in command], cwd=root, stdin=subprocess.DEVNULL, text=True,
+                              capture_output=True, env={**os.environ, "PYTHONDONTWRITEBYTECODE": "1"})
+
+    def check_targets(self, root, *definitions):
+        return self.run_in(root, "cmake", f"-DROOT={root}", *definitions, "-P", root / "test/steps/check_targets.cmake")
+
+    def test_the_table_check_takes_the_row_and_its_toolchain_file(self):
+        presets = [preset for target in targets.TARGETS for preset in target.presets]
+        presets.insert(presets.index("linux-s390x") + 1, "linux-i586")
+        done = self.check_targets(self.root)
+        self.assertEqual((done.returncode, done.stdout.split()), (0, presets), done.stderr)
+        toolchain = self.root / "cmake/i586-linux-gnu.cmake"
+        done = self.check_targets(self.root, "-DSYSTEM=Linux", "-DPROCESSOR=i586", f"-DTOOLCHAIN={toolchain}")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        done = self.check_targets(self.root, "-DSYSTEM=Linux", "-DPROCESSOR=i686", f"-DTOOLCHAIN={toolchain}")
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("targets.json: the toolchain file cmake/i586-linux-gnu.cmake of the row linux-i586, which is of "
+                      "Linux on i586, builds for Linux on i686", done.stderr)
+
+    def test_the_release_tool_lists_the_row(self):
+        done = self.run_in(self.root, sys.executable, "-m", "release.tool", "targets", "name", "toolchain", "presets",
+                           "release_build")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("linux-i586 cmake/i586-linux-gnu.cmake linux-i586 build/package-linux-i586\n", done.stdout)
+
+    def test_the_release_checks_find_its_packages_and_program_by_its_row(self):
+        names = ["az_1.0.0_i586.deb", "az-1.0.0-1.i586.rpm", "az-1.0.0-Linux-i586.tar.gz", "az_1.0.0_i386.deb",
+                 "az-1.0.0-1.i686.rpm", "az-1.0.0-Linux-i686.tar.gz"]
+        script = ("import sys; sys.path.insert(0, 'test/release'); import helpers; "
+                  "print(*(helpers.package_target(name).name for name in sys.argv[1:])); "
+                  "print(helpers.release_program('linux-i586'))")
+        done = self.run_in(self.root, sys.executable, "-c", script, *names)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.splitlines(), [" ".join(["linux-i586"] * 3 + ["linux-i686"] * 3),
+                                                    str(self.root / "build/package-linux-i586/stage/bin/az")])
+
+    def test_the_documents_checks_pass_unchanged(self):
+        done = self.run_in(self.root, sys.executable, "-m", "pytest", "-q", "test/release/test_documented_commands.py",
+                           "-k", "readme_names_the_cpus or readme_names_debs or every_preset_is_a_step or hacking "
+                                 "or deployment_target")
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertRegex(done.stdout, r"\b[1-9][0-9]* passed")
+
+    def test_a_row_that_takes_anothers_names_or_a_missing_preset_ends_each_reader_in_a_line(self):
+        # The row, whether its presets are added, and the line that refuses it.
+        cases = [
+            (I586_ROW.replace('"debian": ["i586"]', '"debian": ["i386"]'), True,
+             "targets.json: the rows linux-i686 and linux-i586 share the Debian architecture i386"),
+            (I586_ROW, False,
+             "targets.json: the row linux-i586 names the presets linux-i586, which CMakePresets.json has not"),
+        ]
+        for number, (row, with_presets, line) in enumerate(cases):
+            with self.subTest(line):
+                root = sources_copy(pathlib.Path(self.work.name, f"broken-{number}"))
+                add_i586(root, row)
+                if not with_presets:
+                    shutil.copy(ROOT / "CMakePresets.json", root)
+                done = self.run_in(root, sys.executable, "-m", "release.tool", "targets", "packages")
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (1, "", f"az: the project's facts cannot be read: {line}\n"))
+                done = self.run_in(root, sys.executable, "-m", "pytest", "test/release/test_release_tooling.py")
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (4, "", f"ERROR: the project's facts cannot be read: {line}\n\n"))
+                done = self.check_targets(root)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn(f"\n    az: the project's facts cannot be read: {line}\n", done.stderr)
 
 
 class PackageDatabase(unittest.TestCase):

@@ -32,7 +32,7 @@ from unittest import mock
 
 import pytest
 
-from helpers import ROOT, answers_every_query, linux_target, run
+from helpers import ROOT, answers_every_query, is_program_of, package_target, run
 from release.tool import archives
 from release.tool import project
 from release.tool import rpm
@@ -152,7 +152,9 @@ def test_rpm_is_for_the_cpu_of_its_az_and_needs_nothing(package, tmp_path):
     with open(package, "rb") as stream:
         cpio = subprocess.run(["rpm2cpio"], stdin=stream, capture_output=True, check=True).stdout
     subprocess.run(["cpio", "-idm", "--quiet", "-D", tmp_path, "./usr/bin/az"], input=cpio, check=True)
-    assert query(package, "ARCH") == linux_target(tmp_path / "usr/bin/az").rpm
+    target = package_target(package)
+    assert query(package, "ARCH") == target.rpm
+    is_program_of(tmp_path / "usr/bin/az", target.name)
     requires = run("rpm", "-qp", "--requires", package, text=True).stdout.splitlines()
     assert [need for need in requires if not need.startswith("rpmlib(")] == []
     assert run("rpm", "-qp", "--scripts", package, text=True).stdout == ""
@@ -339,13 +341,13 @@ def test_manager_installs_upgrades_downgrades_and_removes_az(manager, arch, vers
     manager.add_repo_file(site / rpm.REPO_FILE)
     manager.succeeds("install", "az")
     assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
-    answers_every_query(manager.root / "usr/bin/az")
+    answers_every_query(manager.root / "usr/bin/az", ARCHES[arch])
     # The next release is published; the manager sees it without being told to look, once its metadata is
     # as old as az.repo lets it be.
     serve(next_repository, site)
     manager.succeeds(*Manager.WORDS[manager.name]["upgrade"], later=True)
     assert manager.installed() == f"az-{NEXT_VERSION}-{rpm.RELEASE}.{arch}"
-    answers_every_query(manager.root / "usr/bin/az")
+    answers_every_query(manager.root / "usr/bin/az", ARCHES[arch])
     manager.succeeds(*Manager.WORDS[manager.name]["downgrade"])
     assert manager.installed() == f"az-{version}-{rpm.RELEASE}.{arch}"
     manager.succeeds(*Manager.WORDS[manager.name]["upgrade"])

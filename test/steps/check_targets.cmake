@@ -1,154 +1,28 @@
 # SPDX-FileCopyrightText: 2026 The az developers
 # SPDX-License-Identifier: MIT
-# Holds the presets (CMakePresets.json) to the table of targets
-# (targets.json), which the presets cannot read. Each fact has one home:
+# Holds the presets (CMakePresets.json), which cannot read the table of
+# targets (targets.json), and the toolchain files to it, by the check that
+# every reader of the table makes as it loads it (release/tool/targets.py):
 # a row names the presets that build it, a preset names the toolchain file
 # (its own or one that it inherits), and the toolchain file says what the
-# target is. So every preset that a row names is a configure preset, every
-# configure preset that is not hidden is named by one row, the presets of
-# a row take one toolchain file, which exists and is no other row's, no
-# preset sets what a toolchain file sets, and no two rows are of one system
-# and processor.
-# Given the system, processor and toolchain file of a build, the row of
-# that build's system and processor is the one whose presets take that
-# toolchain file: the toolchain file builds for its own row. Prints the
-# presets, one a line, in the order of the rows' names.
+# target is. Given the system, processor and toolchain file of a build, the
+# row of that build's system and processor is the one whose presets take
+# that toolchain file: the toolchain file builds for its own row. Prints
+# the presets, one a line, in the order of the rows.
 # Usage: cmake -DROOT=sources [-DSYSTEM=name -DPROCESSOR=name -DTOOLCHAIN=file] -P check_targets.cmake
 cmake_minimum_required(VERSION 3.25)
-file(READ ${ROOT}/targets.json table)
-file(READ ${ROOT}/CMakePresets.json presets_json)
-set(faults "")
-# What a toolchain file sets, the target's description, which a preset leaves to it.
-set(toolchain_settings CMAKE_TOOLCHAIN_FILE CMAKE_SYSTEM_NAME CMAKE_SYSTEM_PROCESSOR CMAKE_OSX_ARCHITECTURES
-  CMAKE_OSX_DEPLOYMENT_TARGET CMAKE_OSX_SYSROOT CMAKE_C_COMPILER_TARGET CMAKE_CXX_COMPILER_TARGET)
-
-string(JSON count LENGTH "${presets_json}" configurePresets)
-math(EXPR last "${count} - 1")
-set(configure_presets "")
-set(all_presets "")
-foreach(index RANGE ${last})
-  string(JSON preset GET "${presets_json}" configurePresets ${index})
-  string(JSON name GET "${preset}" name)
-  list(APPEND all_presets ${name})
-  string(JSON own_toolchain_${name} ERROR_VARIABLE none GET "${preset}" toolchainFile)
-  set(defines_toolchain_${name} TRUE)
-  if(none)
-    set(defines_toolchain_${name} FALSE)
-    set(own_toolchain_${name} "")
-  endif()
-  string(REPLACE "\${sourceDir}/" "" own_toolchain_${name} "${own_toolchain_${name}}")
-  set(inherits_${name} "")
-  string(JSON type ERROR_VARIABLE none TYPE "${preset}" inherits)
-  if(type STREQUAL "STRING")
-    string(JSON inherits_${name} GET "${preset}" inherits)
-  elseif(type STREQUAL "ARRAY")
-    string(JSON parents LENGTH "${preset}" inherits)
-    math(EXPR last_parent "${parents} - 1")
-    foreach(parent_index RANGE ${last_parent})
-      string(JSON parent GET "${preset}" inherits ${parent_index})
-      list(APPEND inherits_${name} ${parent})
-    endforeach()
-  endif()
-  foreach(setting IN LISTS toolchain_settings)
-    string(JSON value ERROR_VARIABLE none GET "${preset}" cacheVariables ${setting})
-    if(NOT none)
-      string(APPEND faults "\n  the preset ${name} sets ${setting}, which its toolchain file sets: "
-        "a preset names a toolchain file (toolchainFile), which says what the target is")
-    endif()
-  endforeach()
-  string(JSON hidden ERROR_VARIABLE none GET "${preset}" hidden)
-  if(NOT hidden STREQUAL "ON")
-    list(APPEND configure_presets ${name})
-  endif()
-endforeach()
-
-# A preset's toolchain file: its own, or that of the first preset it inherits that has one, as CMake takes it.
-function(resolve_toolchain name)
-  if(DEFINED toolchain_${name})
-    return()
-  endif()
-  set(toolchain "${own_toolchain_${name}}")
-  if(NOT defines_toolchain_${name})
-    foreach(parent IN LISTS inherits_${name})
-      if(parent IN_LIST all_presets)
-        resolve_toolchain(${parent})
-        if(defines_toolchain_${parent})
-          set(toolchain "${toolchain_${parent}}")
-          set(defines_toolchain_${name} TRUE PARENT_SCOPE)
-          break()
-        endif()
-      endif()
-    endforeach()
-  endif()
-  set(toolchain_${name} "${toolchain}" PARENT_SCOPE)
-endfunction()
-foreach(name IN LISTS all_presets)
-  resolve_toolchain(${name})
-endforeach()
-
+find_program(python python3 REQUIRED)
+set(build "")
 if(TOOLCHAIN)
-  file(RELATIVE_PATH build_toolchain ${ROOT} ${TOOLCHAIN})
+  set(build --build ${SYSTEM} ${PROCESSOR} ${TOOLCHAIN})
 endif()
-set(named "")
-string(JSON rows LENGTH "${table}")
-math(EXPR last "${rows} - 1")
-foreach(index RANGE ${last})
-  string(JSON row MEMBER "${table}" ${index})
-  string(JSON system GET "${table}" ${row} system)
-  string(JSON processor GET "${table}" ${row} processor)
-  if(DEFINED row_of_${system}_${processor})
-    string(APPEND faults "\n  the rows ${row_of_${system}_${processor}} and ${row} are both of ${system} on ${processor}")
-  endif()
-  set(row_of_${system}_${processor} ${row})
-  string(JSON stated ERROR_VARIABLE none GET "${table}" ${row} toolchain)
-  if(NOT none)
-    string(APPEND faults "\n  the row ${row} names a toolchain file, which is its presets' to name")
-  endif()
-  string(JSON row_presets LENGTH "${table}" ${row} presets)
-  if(row_presets EQUAL 0)
-    string(APPEND faults "\n  the row ${row} names no preset")
-    continue()
-  endif()
-  set(toolchain_of_row "")
-  math(EXPR last_preset "${row_presets} - 1")
-  foreach(preset_index RANGE ${last_preset})
-    string(JSON preset GET "${table}" ${row} presets ${preset_index})
-    if(preset IN_LIST named)
-      string(APPEND faults "\n  the preset ${preset} is named by two rows, ${row_naming_${preset}} and ${row}")
-    endif()
-    list(APPEND named ${preset})
-    set(row_naming_${preset} ${row})
-    if(NOT preset IN_LIST configure_presets)
-      string(APPEND faults "\n  the row ${row} names the preset ${preset}, which CMakePresets.json has not")
-    elseif(preset_index EQUAL 0)
-      set(first_preset ${preset})
-      set(toolchain_of_row "${toolchain_${preset}}")
-    elseif(NOT toolchain_${preset} STREQUAL toolchain_of_row)
-      string(APPEND faults "\n  the presets of the row ${row} take two toolchain files: ${first_preset} takes "
-        "\"${toolchain_of_row}\", ${preset} \"${toolchain_${preset}}\"")
-    endif()
-  endforeach()
-  if(toolchain_of_row AND NOT EXISTS ${ROOT}/${toolchain_of_row})
-    string(APPEND faults "\n  the presets of the row ${row} take the toolchain file ${toolchain_of_row}, which does not exist")
-  endif()
-  if(DEFINED row_taking_${toolchain_of_row})
-    string(APPEND faults "\n  the presets of the rows ${row_taking_${toolchain_of_row}} and ${row} take one toolchain "
-      "file, \"${toolchain_of_row}\", which describes one target")
-  endif()
-  set(row_taking_${toolchain_of_row} ${row})
-  if(TOOLCHAIN AND build_toolchain STREQUAL toolchain_of_row
-      AND NOT (system STREQUAL SYSTEM AND processor STREQUAL PROCESSOR))
-    string(APPEND faults "\n  the toolchain file ${toolchain_of_row} of the row ${row}, which is of ${system} on "
-      "${processor}, builds for ${SYSTEM} on ${PROCESSOR}")
-  endif()
-endforeach()
-foreach(preset IN LISTS configure_presets)
-  if(NOT preset IN_LIST named)
-    string(APPEND faults "\n  the preset ${preset} is named by no row")
-  endif()
-endforeach()
-if(faults)
-  message(FATAL_ERROR "The presets, the toolchain files and the table of targets (targets.json) disagree:${faults}")
+# -B: Python's compiled modules are not written beside the sources.
+execute_process(COMMAND ${python} -B -m release.tool targets presets ${build} WORKING_DIRECTORY ${ROOT}
+  OUTPUT_VARIABLE presets ERROR_VARIABLE faults RESULT_VARIABLE failed)
+if(failed)
+  string(STRIP "${faults}" faults)
+  string(REPLACE "\n" "\n  " faults "${faults}")
+  message(FATAL_ERROR "The presets, the toolchain files and the table of targets (targets.json) disagree:\n  ${faults}")
 endif()
-list(JOIN named "\n" lines)
-execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${lines}")
+string(REPLACE "," "\n" presets "${presets}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo_append "${presets}")
