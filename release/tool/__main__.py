@@ -66,7 +66,7 @@ def sign(arguments):
 def print_targets(arguments):
     for target in targets.TARGETS:
         values = [getattr(target, field) for field in arguments.fields]
-        print(" ".join(",".join(value) if isinstance(value, tuple) else value or "-" for value in values))
+        print(" ".join(",".join(value) if isinstance(value, tuple) else str(value or "-") for value in values))
 
 
 def parser():
@@ -85,7 +85,7 @@ def parser():
                          failure="the .deb's components cannot be read")
     command = commands.add_parser("targets")
     command.add_argument("fields", nargs="+", choices=["name", "system", "processor", "toolchain", "presets",
-                                                        "packages", "emulator", "program_name", "release_build"])
+                                                        "packages", "llvm", "emulator", "program_name", "release_build"])
     command.set_defaults(run=print_targets, failure="the table of targets cannot be printed")
     command = commands.add_parser("notices")
     command.add_argument("map", type=pathlib.Path)

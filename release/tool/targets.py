@@ -33,6 +33,7 @@ class Target:
     rpm: str                  # Linux: rpm's name of its CPU
     wheel: tuple              # its wheels, each a tuple of platform tags
     deployment_target: str    # macOS: the oldest macOS that runs it (CMAKE_OSX_DEPLOYMENT_TARGET)
+    llvm: int                 # macOS: the oldest LLVM that builds it, {llvm} in its packages' names; 0 for none
     npm: dict                 # npm's os and cpus
     oci: tuple                # Linux: its image's platforms: architecture, variant and Docker's tag
 
@@ -55,7 +56,7 @@ class Target:
 # macOS that the wheel runs on.
 REQUIRED = ("system", "processor", "presets", "packages", "emulator", "isa", "objdump", "npm")
 SYSTEM_REQUIRED = {"Linux": ("musl", "elf", "start_up", "debian", "rpm", "oci", "wheel"), "Windows": ("wheel",),
-                   "Darwin": ("deployment_target",)}
+                   "Darwin": ("deployment_target", "llvm")}
 # What the checks know of each instruction set: a module for each.
 INSTRUCTION_SETS = project.ROOT / "test" / "binaries" / "isa"
 
@@ -98,6 +99,7 @@ def load(path=TABLE, presets=PRESETS):
                         elf=row.get("elf", {}), start_up=tuple(row.get("start_up", ())),
                         debian=tuple(row.get("debian", ())), rpm=row.get("rpm", ""),
                         wheel=tuple(tuple(tags) for tags in wheel), deployment_target=row.get("deployment_target", ""),
+                        llvm=row.get("llvm", 0),
                         npm=row["npm"], oci=tuple(row.get("oci", ())))
         if not (INSTRUCTION_SETS / f"{target.isa}.py").is_file():
             raise ValueError(f"{path}: the row {name} is of the instruction set {target.isa}, which the checks do "
