@@ -10,6 +10,7 @@ check's own emptied folder, an HTTP server of a folder and the end of a
 server."""
 import contextlib
 import json
+import os
 import pathlib
 import re
 import shutil
@@ -40,6 +41,18 @@ def run(*command, check=True, text=False, **options):
 def release_build(name):
     """The folder of the release's build of the target of the table named NAME (scripts/package.sh)."""
     return ROOT / targets.BY_NAME[name].release_build
+
+
+def build_tools(name):
+    """What made the az of the release's build of the target named NAME, as the package database tells of the
+    files that the build names in release-build.json: (role, package, architecture, version) of each tool."""
+    tools = json.loads((release_build(name) / "release-build.json").read_text(encoding="utf-8"))["tools"]
+    found = []
+    for role, path in tools.items():
+        owner = run("dpkg-query", "-S", os.path.realpath(path), text=True).stdout.split(": ")[0].split(", ")[0]
+        fields = run("dpkg-query", "-W", "-f=${Package}\t${Architecture}\t${Version}", owner, text=True).stdout
+        found.append((role, *fields.split("\t")))
+    return found
 
 
 def linux_target(program):
