@@ -33,11 +33,15 @@ mkdir -p "$root"
 if [ ! -f "$tarball" ]; then
   mkdir -p "$cache"
   copy_sources "$work/sources"
+  # The root trusts the certificate authorities that this machine adds to Debian's
+  # (/usr/local/share/ca-certificates), so that it reaches the npm registry as the machine does.
   mmdebstrap --quiet --mode=root --variant=minbase \
     --customize-hook='mkdir "$1/root/az"' --customize-hook="sync-in '$work/sources' /root/az" \
-    --customize-hook='chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root /root/az/scripts/setup.sh test' \
+    --customize-hook='cp -r /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/"' \
+    --customize-hook='chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+      NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt /root/az/scripts/setup.sh test' \
     --customize-hook='rm -rf "$1/root/az" "$1/root/.npm"' \
-    trixie "${tarball%.tar}.partial.tar"
+    trixie "${tarball%.tar}.partial.tar" || { rm -f "${tarball%.tar}.partial.tar"; exit 1; }
   mv "${tarball%.tar}.partial.tar" "$tarball"
   rm -rf "$work/sources"
 fi
