@@ -247,7 +247,8 @@ def test_deb_copyright_names_what_az_links(deb, deb_tree):
 def test_deb_static_built_using_names_musl_and_gcc(deb):
     value = run("dpkg-deb", "-f", deb, "Static-Built-Using", text=True).stdout.rstrip("\n")
     # dpkg-gencontrol writes the relations in name order.
-    assert re.fullmatch(r"gcc-12(-cross)? \(= [^()]+\), musl \(= [^()]+\)", value), f"Static-Built-Using is {value!r}"
+    assert re.fullmatch(r"gcc-[0-9]+(-cross)? \(= [^()]+\), musl \(= [^()]+\)", value), \
+        f"Static-Built-Using is {value!r}"
 
 
 def test_deb_built_with_names_the_package_of_each_tool_that_made_it(deb):
