@@ -76,7 +76,10 @@ find_llvm() {
     llvm=$version
     return
   done
-  [ -z "$updated" ] || { echo "The archive has no LLVM of version $minimum or later with each of ${names//\{llvm\}/N}, which build az for macOS"; exit 1; }
+  if [ -n "$updated" ]; then
+    echo "The archive has no LLVM of version $minimum or later with each of ${names//\{llvm\}/N}, which build az for macOS"
+    exit 1
+  fi
   update </dev/null
   unset "archive_llvm[$pattern]"
   find_llvm "$minimum" "$names"

@@ -85,7 +85,8 @@ def parser():
                          failure="the .deb's components cannot be read")
     command = commands.add_parser("targets")
     command.add_argument("fields", nargs="+", choices=["name", "system", "processor", "toolchain", "presets",
-                                                        "packages", "llvm", "emulator", "program_name", "release_build"])
+                                                        "packages", "llvm", "emulator", "program_name",
+                                                        "release_build"])
     command.set_defaults(run=print_targets, failure="the table of targets cannot be printed")
     command = commands.add_parser("notices")
     command.add_argument("map", type=pathlib.Path)

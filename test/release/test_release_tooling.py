@@ -640,8 +640,8 @@ class Packages(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             build = small_build(work, "linux-aarch64")
             linked = components.resolve(LINUX_ARM64, packages())
-            tools = {"C compiler": debian.Package("gcc-12-aarch64-linux-gnu", "12.2.0-14cross1", "amd64", "gcc-12-cross",
-                                                  "14cross1"),
+            tools = {"C compiler": debian.Package("gcc-12-aarch64-linux-gnu", "12.2.0-14cross1", "amd64",
+                                                  "gcc-12-cross", "14cross1"),
                      "C library": debian.Package("musl-dev", "1.2.3-1", "arm64", "musl", "1.2.3-1")}
             build = release.Build(build, "linux-aarch64", "Linux-aarch64", linked, b"notices", tools)
             release.make_deb(build, release.debian_files(build), pathlib.Path(work, "az.deb"), 1767225600,

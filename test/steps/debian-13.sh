@@ -58,7 +58,8 @@ for preset in default linux-arm windows macos-arm64; do
   parts+=("python3 -m release.tool notices build/$preset/modules/az/az.map build/notices/$preset")
 done
 environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root PYTHONPYCACHEPREFIX=/root/az/build/python-cache
-  CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}")
+  CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+  CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}")
 unshare --mount --propagation private bash -c '
   root=$1 environment=$2
   shift 2
