@@ -18,7 +18,7 @@ cd "$(dirname "$0")/../.."
 [ "$(id -u)" -eq 0 ] || { echo "the Debian 13 step makes and enters a root, which needs root" >&2; exit 1; }
 presets=(default clang dynamic sanitize linux-arm windows macos-arm64)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/az-test-tools
-tarball=$cache/debian-13-root-$(cat scripts/setup.sh targets.json "$0" | sha256sum | cut -c1-16).tar
+tarball=$cache/debian-13-root-$(cat scripts/setup.sh targets.json test/steps/debian-13.sh | sha256sum | cut -c1-16).tar
 work=$PWD/build/debian-13
 root=$work/root
 
