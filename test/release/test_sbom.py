@@ -68,5 +68,5 @@ def test_sbom_names_the_package_of_each_tool_that_made_each_az(document, target)
     listed = {(tool["name"], tool["version"], tool["purl"].split("arch=")[1].split("&")[0]): tool["description"]
               for tool in tools if "purl" in tool}
     missing = [(role, package, version) for role, package, architecture, version in build_tools(target)
-               if f"the {role} of az for {target}" not in listed.get((package, version, architecture), "")]
+               if f"the {role} of az for {target}" not in listed.get((package, version, architecture), "").split("; ")]
     assert missing == [], f"the bill of materials names no tool {missing} of az for {target}"
