@@ -49,6 +49,25 @@ list(TRANSFORM deb_components PREPEND "\"")
 list(JOIN deb_components ", " deb_components)
 set(build_facts "\"target\": \"${AZ_TARGET}\", \"system_name\": \"${CPACK_SYSTEM_NAME}\"")
 string(APPEND build_facts ", \"deb_components\": [${deb_components}], \"epoch\": ${source_date_epoch}")
+# The files of the tools that make az, whose Debian packages the release names: the compilers, the linker that
+# the C driver runs (which links az) and the C library's file that az links: musl's, or MinGW-w64's start-up.
+if(APPLE)
+  set(linker ${az_macos_linker})
+else()
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-prog-name=ld OUTPUT_VARIABLE linker_name
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  find_program(linker ${linker_name} NO_CACHE REQUIRED)
+endif()
+set(tools "\"C compiler\": \"${CMAKE_C_COMPILER}\", \"C++ compiler\": \"${CMAKE_CXX_COMPILER}\"")
+string(APPEND tools ", \"linker\": \"${linker}\"")
+if(WIN32)
+  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=crt2.o OUTPUT_VARIABLE start_file
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  string(APPEND tools ", \"C library\": \"${start_file}\"")
+elseif(AZ_LIBC STREQUAL "musl")
+  string(APPEND tools ", \"C library\": \"${AZ_MUSL_LIBC}\"")
+endif()
+string(APPEND build_facts ", \"tools\": {${tools}}")
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/release-build.json CONTENT "{@build_facts@}\n" @ONLY)
 
 set(CPACK_PACKAGE_NAME ${az_name})

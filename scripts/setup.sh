@@ -8,7 +8,10 @@
 #            (enough for scripts/run.sh)
 #   package: all of build, plus what the table of targets (targets.json)
 #            names for building each target: the cross compilers, musl of
-#            each Linux CPU, Clang 16, LLD 16 and LLVM 16's tools for macOS;
+#            each Linux CPU, Clang, LLD and LLVM's tools of one version for
+#            macOS (the oldest that the archive has, of the version that the
+#            macOS rows name or later: on Debian 12, 16, which a newer LLVM
+#            that a point release adds does not change);
 #            apt-ftparchive (apt-utils) for the APT repository, and
 #            msitools' wixl and msibuild and faketime for the MSI, and
 #            rpm's tools, createrepo_c and dpkg-dev for the RPMs,
@@ -34,27 +37,65 @@ exec >&2
 # package lists, which apt-get update takes without waiting, through
 # scripts/hold_apt_lists.py, once there is a Python to run it.
 lock_timeout=600
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+updated=
+update() {
+  local hold_lists=()
+  ! command -v python3 >/dev/null || hold_lists=(python3 scripts/hold_apt_lists.py "$lock_timeout")
+  "${sudo[@]}" "${hold_lists[@]}" apt-get update -q
+  updated=1
+}
 install() {
   echo "Installing: $*"
   echo "apt-get waits up to $((lock_timeout / 60)) minutes for the package database if another package manager holds it"
-  local sudo=() hold_lists=() architecture
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  local architecture added=
   export DEBIAN_FRONTEND=noninteractive
   for architecture in $(printf '%s\n' "$@" | sed -n 's/.*://p' | sort -u); do
     [ "$architecture" = "$(dpkg --print-architecture)" ] || dpkg --print-foreign-architectures | grep -qx "$architecture" ||
-      "${sudo[@]}" dpkg --add-architecture "$architecture"
+      { "${sudo[@]}" dpkg --add-architecture "$architecture" && added=1; }
   done
-  ! command -v python3 >/dev/null || hold_lists=(python3 scripts/hold_apt_lists.py "$lock_timeout")
-  "${sudo[@]}" "${hold_lists[@]}" apt-get update -q
+  [ -n "$updated" ] && [ -z "$added" ] || update
   "${sudo[@]}" apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout="$lock_timeout" "$@"
 }
+
+# Sets llvm to the version of LLVM whose packages NAMES ({llvm} standing for
+# the version) the archive has every one of: the oldest, MINIMUM or later,
+# so that a newer LLVM that a point or security release adds changes no
+# build. The package lists are brought up to date once where they have none.
+find_llvm() {
+  local minimum=$1 names=$2 pattern version name
+  pattern=${names//\{llvm\}/[0-9]+}
+  [ -n "${archive_llvm[$pattern]:-}" ] ||
+    archive_llvm[$pattern]=$(apt-cache --names-only search "^(${pattern// /|})\$" | cut -d' ' -f1 | sort -u)
+  for version in $(sed -n 's/.*-\([0-9]\{1,\}\)$/\1/p' <<<"${archive_llvm[$pattern]}" | sort -nu); do
+    [ "$version" -ge "$minimum" ] || continue
+    for name in ${names//\{llvm\}/$version}; do
+      grep -qx "$name" <<<"${archive_llvm[$pattern]}" || continue 2
+    done
+    llvm=$version
+    return
+  done
+  if [ -n "$updated" ]; then
+    echo "The archive has no LLVM of version $minimum or later with each of ${names//\{llvm\}/N}, which build az for macOS"
+    exit 1
+  fi
+  update </dev/null
+  unset "archive_llvm[$pattern]"
+  find_llvm "$minimum" "$names"
+}
+declare -A archive_llvm
 
 mode=${1:-test}
 packages=(cmake make ninja-build gcc g++ gzip musl-tools python3)
 if [ "$mode" = package ] || [ "$mode" = test ]; then
   # The table is read with Python, which a new machine may not have yet.
   command -v python3 >/dev/null || install python3
-  mapfile -t table_packages < <(python3 -m release.tool targets packages | tr ',' '\n' | sort -u)
+  while read -r names minimum; do
+    [ "$minimum" = - ] || { find_llvm "$minimum" "${names//,/ }" && names=${names//\{llvm\}/$llvm}; }
+    table_packages+=(${names//,/ })
+  done < <(python3 -m release.tool targets packages llvm)
+  mapfile -t table_packages < <(printf '%s\n' "${table_packages[@]}" | sort -u)
   packages+=("${table_packages[@]}" apt-utils wixl msitools faketime
     rpm rpm2cpio createrepo-c dpkg-dev gnupg python3-debian python3-wheel zstd)
 fi

@@ -86,7 +86,7 @@ def print_targets(arguments):
             raise targets.TableError("\n".join(faults))
     for target in targets.TARGETS:
         values = [getattr(target, field) for field in arguments.fields]
-        print(" ".join(",".join(value) if isinstance(value, tuple) else value or "-" for value in values))
+        print(" ".join(",".join(value) if isinstance(value, tuple) else str(value or "-") for value in values))
 
 
 def parser():
@@ -105,7 +105,8 @@ def parser():
                          failure="the .deb's components cannot be read")
     command = commands.add_parser("targets")
     command.add_argument("fields", nargs="+", choices=["name", "system", "processor", "toolchain", "presets",
-                                                        "packages", "emulator", "program_name", "release_build"])
+                                                        "packages", "llvm", "emulator", "program_name",
+                                                        "release_build"])
     command.add_argument("--build", nargs=3, metavar=("SYSTEM", "PROCESSOR", "TOOLCHAIN"),
                          help="a build's CMAKE_SYSTEM_NAME, CMAKE_SYSTEM_PROCESSOR and CMAKE_TOOLCHAIN_FILE")
     command.set_defaults(run=print_targets, failure="the table of targets cannot be printed")

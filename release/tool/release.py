@@ -7,7 +7,8 @@ made once from its linker's map; every package made once of the staged
 files' bytes: the .tar.gz or .zip, the RPM, the wheels, the npm package,
 the MSI and the image layer with NOTICES beside LICENSE, and the .debs with
 the copyright file that names what az links and the source packages of
-those in Static-Built-Using; the bill of materials; the container image of
+those in Static-Built-Using, and the packages of the tools that made it in
+Built-With; the bill of materials; the container image of
 the Linux builds; SHA256SUMS."""
 import dataclasses
 import hashlib
@@ -19,6 +20,7 @@ import tempfile
 
 from . import archives
 from . import components
+from . import debian
 from . import linkmap
 from . import msi
 from . import notices
@@ -54,6 +56,8 @@ class Build:
     system_name: str          # the system in its packages' names: Linux-x86_64, windows-x86_64, ...
     linked: list
     notices: bytes            # NOTICES
+    # What made it (C compiler, C++ compiler, linker, C library) -> its debian.Package.
+    tools: dict = dataclasses.field(default_factory=dict)
 
     @property
     def stage(self):
@@ -64,14 +68,15 @@ class Build:
 
 def _build_facts(folder):
     """What CMake writes of the build for the release: its row of the table of targets, the system in its
-    packages' names, the install components of its .deb and its time."""
+    packages' names, the install components of its .deb, its time and the files of the tools that made it."""
     path = pathlib.Path(folder, BUILD_FACTS)
     if not path.is_file():
         raise ReleaseError(f"{folder} holds no {BUILD_FACTS}, which CMake writes in a build of az")
     facts = json.loads(path.read_text(encoding="utf-8"))
     if not all(isinstance(facts.get(key), str) for key in ("target", "system_name")) or \
-            not isinstance(facts.get("epoch"), int) or not isinstance(facts.get("deb_components"), list):
-        raise ReleaseError(f"{path} names no target, system_name, deb_components and epoch")
+            not isinstance(facts.get("epoch"), int) or not isinstance(facts.get("deb_components"), list) or \
+            not isinstance(facts.get("tools"), dict):
+        raise ReleaseError(f"{path} names no target, system_name, deb_components, epoch and tools")
     return facts
 
 
@@ -103,7 +108,15 @@ def load_build(folder):
         raise ReleaseError(f"{folder} holds no stage/, the build installed (cmake --install {folder} --prefix "
                            f"{folder}/stage), of which its packages are made")
     return Build(folder, target, facts["system_name"], linked,
-                 notices.notices_text(linked, project.version()).encode("utf-8"))
+                 notices.notices_text(linked, project.version()).encode("utf-8"), tools_of(facts["tools"]))
+
+
+def tools_of(paths):
+    """Each tool's Debian package, from the package database: that of the file that its path leads to (the
+    compilers are reached through the alternatives' links)."""
+    files = {role: os.path.realpath(path) for role, path in paths.items()}
+    packages = debian.packages_of(files.values())
+    return {role: packages[path] for role, path in files.items()}
 
 
 def _installed(build, manifests):
@@ -193,6 +206,14 @@ def static_built_using(linked):
     return ", ".join(sources)
 
 
+def built_with(tools):
+    """The .deb's Built-With: the package of each tool that made it, at its version, the architecture of the
+    package named where it has one."""
+    names = dict.fromkeys(f"{package.name}{'' if package.architecture == 'all' else ':' + package.architecture} "
+                          f"(= {package.version})" for package in tools.values())
+    return ", ".join(names)
+
+
 def deb_name(version, architecture):
     return f"{project.NAME}_{version}_{architecture}.deb"
 
@@ -210,6 +231,7 @@ Priority: optional
 Package: {project.NAME}
 Architecture: any
 Static-Built-Using: {static_built_using(build.linked)}
+XB-Built-With: {built_with(build.tools)}
 Description: {project.SUMMARY}
 {description}
 """
@@ -272,7 +294,8 @@ def make(dist, build_folders, revision):
             made.append(rpm.package(files, build.target, version, epoch, dist))
         if build.target == msi.TARGET:
             windows_files = {name: data for name, mode, data in files if data is not None}
-        programs.append(sbom.Program(build.target, staged_program(build, files), build.linked, [p.name for p in made]))
+        programs.append(sbom.Program(build.target, staged_program(build, files), build.linked, [p.name for p in made],
+                                     build.tools))
     for build, program in zip(builds, programs):
         license_text = licenses[build.target]
         made = [wheel.write(dist, version, build.target, tags, program.data, license_text, build.notices, epoch)

@@ -6,7 +6,9 @@ their package URLs) and the az program that it holds, as a component
 nested in it; for each program the Debian packages whose code is linked
 into it, with their versions, licenses as SPDX expressions and package URLs
 that name the distribution, and the Debian release they come from as an
-operating-system component; and the graph of what needs and links what.
+operating-system component; the Debian packages of the tools that made
+each program (its compilers, linker and C library) among the tools of its
+metadata; and the graph of what needs and links what.
 Its bytes follow from the release alone."""
 import dataclasses
 import hashlib
@@ -25,6 +27,7 @@ class Program:
     data: bytes
     linked: list         # components.Linked
     artefacts: list      # names of the artefacts that hold it
+    tools: dict = dataclasses.field(default_factory=dict)   # what made it (C compiler, ..., C library) -> its Package
 
 
 def _hashes(data):
@@ -51,6 +54,17 @@ def artefact_purl(name, version):
     if name.endswith(".tgz"):
         return f"pkg:npm/{name[:-len(f'-{version}.tgz')]}@{version}"
     return None
+
+
+def tool_components(programs):
+    """A component for each Debian package of the tools that made the programs, with what it was to each."""
+    tools = {}
+    for program in programs:
+        for role, package in program.tools.items():
+            tools.setdefault(package.purl, (package, []))[1].append(f"the {role} of az for {program.target}")
+    return [{"type": "library" if any(use.startswith("the C library") for use in uses) else "application",
+             "name": package.name, "version": package.version, "description": "; ".join(uses), "purl": purl}
+            for purl, (package, uses) in sorted(tools.items())]
 
 
 def document(version, epoch, artefacts, programs, requires=None):
@@ -96,7 +110,8 @@ def document(version, epoch, artefacts, programs, requires=None):
         "version": 1,
         "metadata": {
             "timestamp": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(epoch)),
-            "tools": {"components": [{"type": "application", "name": "az release tooling", "version": version}]},
+            "tools": {"components": [{"type": "application", "name": "az release tooling", "version": version},
+                                     *tool_components(programs)]},
             "component": {"type": "application", "bom-ref": project.NAME, "name": project.NAME, "version": version,
                           "description": project.DESCRIPTION, "licenses": [{"license": {"id": project.LICENSE}}]}},
         "components": components,

@@ -39,6 +39,7 @@ class Target:
     rpm: str                  # Linux: rpm's name of its CPU
     wheel: tuple              # its wheels, each a tuple of platform tags
     deployment_target: str    # macOS: the oldest macOS that runs it (CMAKE_OSX_DEPLOYMENT_TARGET)
+    llvm: int                 # macOS: the oldest LLVM that builds it, {llvm} in its packages' names; 0 for none
     npm: dict                 # npm's os and cpus
     oci: tuple                # Linux: its image's platforms: architecture, variant and Docker's tag
 
@@ -61,7 +62,7 @@ class Target:
 # macOS that the wheel runs on.
 REQUIRED = ("system", "processor", "presets", "packages", "emulator", "isa", "objdump", "npm")
 SYSTEM_REQUIRED = {"Linux": ("musl", "elf", "start_up", "debian", "rpm", "oci", "wheel"), "Windows": ("wheel",),
-                   "Darwin": ("deployment_target",)}
+                   "Darwin": ("deployment_target", "llvm")}
 # A row is named SYSTEM-PROCESSOR, for the system in its packages' names (CPACK_SYSTEM_NAME of
 # cmake/packaging.cmake) in lower case: linux-i686, windows-x86_64, macos-arm64.
 SYSTEM_NAMES = {"Linux": "linux", "Windows": "windows", "Darwin": "macos"}
@@ -204,7 +205,7 @@ def shared_faults(targets):
 # The JSON kind of each fact of a row.
 KINDS = {"system": str, "processor": str, "presets": list, "packages": list, "emulator": str, "isa": str,
          "objdump": str, "npm": dict, "musl": str, "elf": dict, "start_up": list, "debian": list, "rpm": str,
-         "oci": list, "wheel": list, "deployment_target": str}
+         "oci": list, "wheel": list, "deployment_target": str, "llvm": int}
 KIND_NAMES = {str: "a string", list: "a list", dict: "an object", int: "a number", float: "a number",
               bool: "a boolean", type(None): "null"}
 
@@ -248,6 +249,7 @@ def target_of(name, row, toolchains):
                   elf=row.get("elf", {}), start_up=tuple(row.get("start_up", ())),
                   debian=tuple(row.get("debian", ())), rpm=row.get("rpm", ""),
                   wheel=tuple(tuple(tags) for tags in wheel), deployment_target=row.get("deployment_target", ""),
+                  llvm=row.get("llvm", 0),
                   npm=row["npm"], oci=tuple(row.get("oci", ())))
 
 

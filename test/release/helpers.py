@@ -12,6 +12,7 @@ names, never one found from the program: two rows may build for one
 instruction set."""
 import contextlib
 import json
+import os
 import pathlib
 import platform
 import re
@@ -47,6 +48,18 @@ def release_build(name):
 
 # The Linux row of this machine, whose az runs here without an emulator.
 MACHINE = targets.of("Linux", platform.machine())
+
+
+def build_tools(name):
+    """What made the az of the release's build of the target named NAME, as the package database tells of the
+    files that the build names in release-build.json: (role, package, architecture, version) of each tool."""
+    tools = json.loads((release_build(name) / "release-build.json").read_text(encoding="utf-8"))["tools"]
+    found = []
+    for role, path in tools.items():
+        owner = run("dpkg-query", "-S", os.path.realpath(path), text=True).stdout.split(": ")[0].split(", ")[0]
+        fields = run("dpkg-query", "-W", "-f=${Package}\t${Architecture}\t${Version}", owner, text=True).stdout
+        found.append((role, *fields.split("\t")))
+    return found
 
 
 def release_program(name):

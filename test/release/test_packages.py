@@ -27,7 +27,7 @@ import subprocess
 import pytest
 from wheel.wheelfile import WheelFile
 
-from helpers import ROOT, answers_version, is_program_of, package_target, run
+from helpers import ROOT, answers_version, build_tools, is_program_of, package_target, run
 from release.tool import targets
 
 # Each .deb's architecture, and the Linux target of the table whose az it holds.
@@ -242,7 +242,15 @@ def test_deb_copyright_names_what_az_links(deb, deb_tree):
 def test_deb_static_built_using_names_musl_and_gcc(deb):
     value = run("dpkg-deb", "-f", deb, "Static-Built-Using", text=True).stdout.rstrip("\n")
     # dpkg-gencontrol writes the relations in name order.
-    assert re.fullmatch(r"gcc-12(-cross)? \(= [^()]+\), musl \(= [^()]+\)", value), f"Static-Built-Using is {value!r}"
+    assert re.fullmatch(r"gcc-[0-9]+(-cross)? \(= [^()]+\), musl \(= [^()]+\)", value), \
+        f"Static-Built-Using is {value!r}"
+
+
+def test_deb_built_with_names_the_package_of_each_tool_that_made_it(deb):
+    value = run("dpkg-deb", "-f", deb, "Built-With", text=True).stdout.rstrip("\n")
+    wanted = dict.fromkeys(f"{package}:{architecture} (= {version})".replace(":all ", " ")
+                           for role, package, architecture, version in build_tools(deb_target(deb)))
+    assert value == ", ".join(wanted), f"Built-With is {value!r}"
 
 
 def test_deb_holds_the_cmake_package(deb_tree):

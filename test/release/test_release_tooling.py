@@ -152,7 +152,7 @@ class Table(unittest.TestCase):
             shutil.copy(FIXTURES / "gnu-ld-unclaimed.map", build / "modules/az/az.map")
             (build / release.BUILD_FACTS).write_text(
                 '{"target": "linux-aarch64", "system_name": "Linux-aarch64", "deb_components": [], '
-                '"epoch": 1767225600}\n')
+                '"epoch": 1767225600, "tools": {}}\n')
             result = run_tool("release", str(pathlib.Path(work, "dist")), str(build))
         self.assertEqual(result.returncode, 1)
         self.assertIn("az: the release cannot be made: no component claims "
@@ -657,7 +657,8 @@ def small_build(folder, target, map_name="ld64.map"):
     shutil.copy(FIXTURES / map_name, build / "modules/az/az.map")
     (build / release.BUILD_FACTS).write_text(json.dumps({
         "target": target, "system_name": f"{system}-{row.processor}",
-        "deb_components": list(DEBIAN_STAGED) if system == "Linux" else [], "epoch": 1767225600}))
+        "deb_components": list(DEBIAN_STAGED) if system == "Linux" else [], "epoch": 1767225600,
+        "tools": {}}))
     stage(build, STAGED[system])
     if system == "Linux":
         for component, files in DEBIAN_STAGED.items():
@@ -962,7 +963,10 @@ class Packages(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             build = small_build(work, "linux-aarch64")
             linked = components.resolve(LINUX_ARM64, packages())
-            build = release.Build(build, "linux-aarch64", "Linux-aarch64", linked, b"notices")
+            tools = {"C compiler": debian.Package("gcc-12-aarch64-linux-gnu", "12.2.0-14cross1", "amd64",
+                                                  "gcc-12-cross", "14cross1"),
+                     "C library": debian.Package("musl-dev", "1.2.3-1", "arm64", "musl", "1.2.3-1")}
+            build = release.Build(build, "linux-aarch64", "Linux-aarch64", linked, b"notices", tools)
             release.make_deb(build, release.debian_files(build), pathlib.Path(work, "az.deb"), 1767225600,
                              project.version(), "arm64")
             subprocess.run(["dpkg-deb", "-R", f"{work}/az.deb", f"{work}/made"], check=True)
@@ -975,6 +979,8 @@ class Packages(unittest.TestCase):
             control = (made / "DEBIAN/control").read_text()
         self.assertIn("\nArchitecture: arm64\n", control)
         self.assertIn("\nStatic-Built-Using: gcc-12 (= 12.2.0-14), musl (= 1.2.3-1)\n", control)
+        self.assertIn("\nBuilt-With: gcc-12-aarch64-linux-gnu:amd64 (= 12.2.0-14cross1), musl-dev:arm64 (= 1.2.3-1)\n",
+                      control)
 
     def test_an_archive_without_one_license_or_with_notices_already_stops(self):
         cases = [([("top/README.md", 0o644, b"readme")], "holds 0 files named LICENSE"),

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The az developers
+# SPDX-License-Identifier: MIT
+# Runs, in a minimal Debian 13 root, the builds and suites whose tools
+# differ from Debian 12's: the workflows of the presets built by GCC, Clang,
+# the cross compilers, MinGW-w64 and LLVM, with the sanitizers, glibc's
+# dynamic loader, Wine, qemu and Unicorn; the release tooling's unit tests;
+# and the notices of those builds, made from the root's own copyright
+# files. The root is mmdebstrap's minbase variant of Debian 13 with what
+# scripts/setup.sh installs there, made once and kept in
+# ~/.cache/az-test-tools (XDG_CACHE_HOME) under the hash of what chooses its
+# packages. Each run unpacks it into build/debian-13 and builds a copy of
+# the sources there, in a mount namespace of its own, so that its mounts end
+# with it. Every part runs; the step fails if one did.
+# Usage: test/steps/debian-13.sh   (as root)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+[ "$(id -u)" -eq 0 ] || { echo "the Debian 13 step makes and enters a root, which needs root" >&2; exit 1; }
+presets=(default clang dynamic sanitize linux-arm windows macos-arm64)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/az-test-tools
+tarball=$cache/debian-13-root-$(cat scripts/setup.sh targets.json test/steps/debian-13.sh | sha256sum | cut -c1-16).tar
+work=$PWD/build/debian-13
+root=$work/root
+
+# A copy of the sources, as they are in this tree, in the folder given.
+copy_sources() {
+  mkdir -p "$1"
+  tar --exclude=./build --exclude=./dist --exclude=./.git --exclude=__pycache__ -cf - . | tar -C "$1" -xf -
+}
+
+rm -rf "$work"
+mkdir -p "$root"
+if [ ! -f "$tarball" ]; then
+  mkdir -p "$cache"
+  copy_sources "$work/sources"
+  # The root trusts the certificate authorities that this machine adds to Debian's
+  # (/usr/local/share/ca-certificates), so that it reaches the npm registry as the machine does.
+  mmdebstrap --quiet --mode=root --variant=minbase \
+    --customize-hook='mkdir "$1/root/az"' --customize-hook="sync-in '$work/sources' /root/az" \
+    --customize-hook='cp -r /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/"' \
+    --customize-hook='chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+      NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt /root/az/scripts/setup.sh test' \
+    --customize-hook='rm -rf "$1/root/az" "$1/root/.npm"' \
+    trixie "${tarball%.tar}.partial.tar" || { rm -f "${tarball%.tar}.partial.tar"; exit 1; }
+  mv "${tarball%.tar}.partial.tar" "$tarball"
+  rm -rf "$work/sources"
+fi
+tar -C "$root" -xpf "$tarball"
+copy_sources "$root/root/az"
+
+# Each part, a command run in the root's copy of the sources, with its outcome in a line.
+parts=()
+for preset in "${presets[@]}"; do
+  parts+=("cmake --workflow --preset $preset")
+done
+parts+=("python3 -m pytest -p no:cacheprovider test/release/test_release_tooling.py")
+for preset in default linux-arm windows macos-arm64; do
+  parts+=("python3 -m release.tool notices build/$preset/modules/az/az.map build/notices/$preset")
+done
+environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root PYTHONPYCACHEPREFIX=/root/az/build/python-cache
+  CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+  CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}")
+unshare --mount --propagation private bash -c '
+  root=$1 environment=$2
+  shift 2
+  mount --rbind /dev "$root/dev"
+  mount -t proc proc "$root/proc"
+  mount --rbind /sys "$root/sys"
+  failed=()
+  for part; do
+    echo "debian-13: $part"
+    if chroot "$root" /usr/bin/env -i $environment sh -c "cd /root/az && $part"; then
+      echo "debian-13: passed: $part"
+    else
+      echo "debian-13: FAILED: $part"
+      failed+=("$part")
+    fi
+  done
+  echo "debian-13: ${#failed[@]} of $# parts failed"
+  [ ${#failed[@]} -eq 0 ] || { printf "debian-13: failed: %s\n" "${failed[@]}"; exit 1; }
+' debian-13 "$root" "${environment[*]}" "${parts[@]}"
