@@ -10,7 +10,7 @@ dist/ is served, KEY by the release's throwaway key.
   sudo added, whom sudo lets do anything. Each root is entered with chroot,
   with the environment of a fresh login, and gets the repository over HTTP
   from a server on the loopback; Debian's own sources are taken out of it,
-  so that nothing but az's repository is read. Each root is made once from
+  so that nothing but az's repository is read. apt warns of nothing. Each root is made once from
   Debian's archive and kept as a tarball in ~/.cache/az-test-tools, named
   by the words that made it; later runs unpack the same root. The .deb of
   the table, as root and with sudo, in the same roots.
@@ -23,8 +23,9 @@ dist/ is served, KEY by the release's throwaway key.
   either: the sudo form is checked to be the root form with sudo before
   each command.
 - The release key's fingerprint (and that apt's keyring and the RPM
-  repository's key are that key), the archive, pip with dist/ in the place
-  of an index, npm from a registry on the loopback (test_ecosystems.py's)
+  repository's key are that key), the archive, pip (into a virtual
+  environment of Debian's Python, which the system manages) with dist/ in
+  the place of an index, npm from a registry on the loopback (test_ecosystems.py's)
   to which RELEASING.md's loop publishes the packages, the image with
   podman (no Docker engine is here; podman load takes docker load's
   words), and the MSI under Wine in a prefix of its own. pnpm's and yarn's
@@ -207,7 +208,13 @@ def test_the_minimal_root_has_neither_sudo_nor_curl(minimal_root, tmp_path):
 def test_the_apt_commands_install_az(form, request, url, version, tmp_path):
     machine = chroot_for(form, request, tmp_path)
     script = documents.replaced(documents.block(documents.README, "APT: Debian and Ubuntu", FORMS[form]), URL=url)
-    succeeds(machine.sh(script), f"the README's APT commands ({form})")
+    done = machine.sh(script)
+    succeeds(done, f"the README's APT commands ({form})")
+    # apt's warnings, a line each. The other lines of a minimal root (debconf's without apt-utils; in this
+    # chroot, sudo's without the machine's name in /etc/hosts, apt's log without /dev/pts) warn of nothing
+    # that the commands do.
+    warnings = re.findall(r"^(?:W|Warning): .*", done.stderr, re.MULTILINE)
+    assert not warnings, f"the README's APT commands ({form}) warn:\n" + "\n".join(warnings)
     machine.assert_az_answers()
     status = machine.sh("dpkg-query -W -f='${Version}' az", as_root=True)
     assert status.stdout == version
@@ -296,13 +303,23 @@ def test_the_archive_command_unpacks_az(dist, version, tmp_path):
 
 
 def test_the_pip_command_installs_az(dist, tmp_path):
-    """pip from dist/ in the place of an index: PIP_NO_INDEX and PIP_FIND_LINKS are its settings."""
+    """The README's pip command with Debian's python3 first on the PATH, a Python that the system manages
+    (PEP 668's marker beside its standard library), whose pip installs nothing outside a virtual environment;
+    dist/ in the place of an index: PIP_NO_INDEX and PIP_FIND_LINKS are pip's settings."""
     command, = documents.channel_commands("pip")
-    run("/usr/bin/python3", "-m", "venv", tmp_path / "venv")
-    run("sh", "-e", "-c", command, cwd=tmp_path, timeout=TIMEOUT,
-        env={**os.environ, "PATH": f"{tmp_path}/venv/bin:{os.environ['PATH']}", "PIP_NO_INDEX": "1",
-             "PIP_FIND_LINKS": dist.as_uri(), "PIP_QUIET": "1"})
-    answers_every_query(tmp_path / "venv/bin/az")
+    env = {**os.environ, "PATH": f"/usr/bin:{os.environ['PATH']}", "PIP_NO_INDEX": "1",
+           "PIP_FIND_LINKS": dist.as_uri(), "PIP_QUIET": "1"}
+    # The marker counts outside a virtual environment alone.
+    python = run("python3", "-c", "import sys, sysconfig; print(sys.prefix == sys.base_prefix, "
+                 "sysconfig.get_path('stdlib'))", text=True, env=env)
+    outside, library = python.stdout.strip().split(" ", 1)
+    marker = pathlib.Path(library, "EXTERNALLY-MANAGED")
+    assert outside == "True" and marker.is_file(), \
+        f"the python3 of the PATH is not one that the system manages: {python.stdout}"
+    run("sh", "-e", "-c", command, cwd=tmp_path, timeout=TIMEOUT, env=env)
+    rows = {row[0].content: row for row in documents.table(documents.README, "channel")}
+    lands, *_ = documents.code_spans(rows["pip"][2])
+    answers_every_query(tmp_path / lands)
 
 
 # RELEASING.md's verification.
