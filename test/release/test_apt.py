@@ -28,15 +28,14 @@ import sys
 
 import pytest
 
-from helpers import ROOT, SIGNING, answers_every_query, release_build, run, serve_http
+from helpers import RELEASED_LINUX, ROOT, SIGNING, answers_every_query, release_build, run, serve_http
 from release.tool import apt
 from release.tool import project
 from release.tool import release
-from release.tool import targets
 from test_packages import assert_links_are_az, empty_machine, folders, write
 
-# The architectures of the release's .debs, from the table of targets.
-ARCHITECTURES = sorted(architecture for target in targets.LINUX for architecture in target.debian)
+# The architectures of the release's .debs, from the rows of the table that it holds.
+ARCHITECTURES = sorted(architecture for target in RELEASED_LINUX for architecture in target.debian)
 KEYRING = "/usr/share/keyrings/" + apt.KEYRING
 VERSION = project.version()
 # The next version, which the checks make of the release's .debs.
@@ -153,7 +152,7 @@ def repository(dist):
 @pytest.fixture(scope="session")
 def epoch():
     """The release's time, as the release's first Linux build was given it."""
-    return release.epoch_of(release_build(targets.LINUX[0].name))
+    return release.epoch_of(release_build(RELEASED_LINUX[0].name))
 
 
 @pytest.fixture(scope="session")

@@ -38,9 +38,8 @@ import time
 import pytest
 
 import dist_checks
-from helpers import QUERIES, ROOT, release_build, run, run_az, stop
+from helpers import QUERIES, RELEASED_LINUX, ROOT, release_build, run, run_az, stop
 from release.tool import release
-from release.tool import targets
 
 # Each query alone and, once, with options after it, and words that az answers with silence.
 OPTIONS = ["--output tsv --query x", "-o none --subscription y", "--resource z --help"]
@@ -63,7 +62,7 @@ RUNS = [
 ]
 # Each image of the index by Docker's tag of it (amd64, arm64, armv6, ...): its platform and its Linux target.
 PLATFORMS = {platform["tag"]: (platform["architecture"], platform["variant"], target)
-             for target in targets.LINUX for platform in target.oci}
+             for target in RELEASED_LINUX for platform in target.oci}
 ARCHITECTURES = list(PLATFORMS)
 LAYER_FILES = ["usr/", "usr/bin/", "usr/bin/az", "usr/share/", "usr/share/doc/", "usr/share/doc/az/",
                "usr/share/doc/az/LICENSE", "usr/share/doc/az/NOTICES", "usr/share/doc/az/az.cdx.json"]

@@ -11,10 +11,9 @@ import subprocess
 import pytest
 
 import dist_checks
-from helpers import npm_tools, release_build
-from release.tool import targets
+from helpers import RELEASED, npm_tools, release_build
 
-BUILD_TARGETS = [target.name for target in targets.TARGETS]
+BUILD_TARGETS = [target.name for target in RELEASED]
 
 
 @pytest.fixture(scope="session")
