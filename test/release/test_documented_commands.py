@@ -57,7 +57,7 @@ import tempfile
 import pytest
 
 import documents
-from helpers import QUERIES, ROOT, SIGNING, answers_every_query, emptied, run, serve_http
+from helpers import QUERIES, ROOT, SIGNING, answers_every_query, emptied, every_row, needs_row, run, serve_http
 from release.tool import project
 from release.tool import rpm
 from release.tool import targets
@@ -66,6 +66,8 @@ from test_image import Podman
 from test_ecosystems import MANAGER, npm_env, registry  # noqa: F401
 from test_msi import Wine
 
+# The documents' commands install the az of this machine's row.
+pytestmark = needs_row("linux-x86_64")
 WORK = ROOT / "build/documented-commands"
 TIMEOUT = 600
 # What makes the minimal roots: Debian 12 as mmdebstrap's minbase variant has it, and with sudo.
@@ -439,6 +441,7 @@ def test_the_readme_names_every_deb_architecture():
     assert sorted(named) == sorted(architecture for target in targets.LINUX for architecture in target.debian)
 
 
+@every_row
 def test_the_readme_names_every_archive(dist, version):
     first, *others = documents.channel_commands("archive")
     named = [re.search(r"az-1\.0\.0-(\S+)\.tar\.gz", first).group(1), *(suffix.removeprefix("-") for suffix in others
@@ -520,6 +523,7 @@ def test_the_packages_of_a_release_install_as_releasing_says(sudo_root, dist, ve
     answers_every_query(home / f"az-{version}-Linux-x86_64/bin/az")
 
 
+@needs_row("windows-x86_64")
 def test_the_msi_command_installs_az_under_wine(dist, version, version_output, work):
     """The table's msiexec command under Wine, in a prefix of its own: a new cmd finds az on the PATH."""
     command, = documents.channel_commands("MSI (Windows)")
