@@ -261,7 +261,9 @@ def make(dist, build_folders, revision, some=()):
     dist = pathlib.Path(dist)
     version = project.version()
     builds = [load_build(folder) for folder in build_folders]
-    wanted = list(some) or [target.name for target in targets.TARGETS]
+    every = [target.name for target in targets.TARGETS]
+    some = [] if sorted(some) == sorted(every) else list(some)
+    wanted = some or every
     given = [build.target for build in builds]
     if sorted(given) != sorted(wanted):
         raise ReleaseError(f"the release is made of a build of each of {', '.join(wanted)}; it is given builds of "
