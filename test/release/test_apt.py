@@ -28,13 +28,15 @@ import sys
 
 import pytest
 
-from helpers import RELEASED_LINUX, ROOT, SIGNING, answers_every_query, release_build, run, serve_http
+from helpers import RELEASED_LINUX, ROOT, SIGNING, answers_every_query, needs_row, release_build, run, serve_http
 from release.tool import apt
 from release.tool import project
 from release.tool import release
 from test_packages import assert_links_are_az, empty_machine, folders, write
 
 # The architectures of the release's .debs, from the rows of the table that it holds.
+# Its checks install this machine's az of the repository, and publish onto it.
+pytestmark = needs_row("linux-x86_64")
 ARCHITECTURES = sorted(architecture for target in RELEASED_LINUX for architecture in target.debian)
 KEYRING = "/usr/share/keyrings/" + apt.KEYRING
 VERSION = project.version()

@@ -33,8 +33,11 @@ import urllib.request
 
 import pytest
 
-from helpers import QUERIES, RELEASED, ROOT, SOME_ROWS, answers_version, emptied, npm_tools, run, run_az, stop
+from helpers import (QUERIES, RELEASED, ROOT, SOME_ROWS, answers_version, emptied, needs_row, npm_tools, run, run_az,
+                     stop)
 
+# Each manager installs this machine's az, and starts it.
+pytestmark = needs_row("linux-x86_64")
 WORK = ROOT / "build/ecosystems-check"
 ECOSYSTEMS = ROOT / "test/release/ecosystems"
 INSTALL_TIMEOUT = 900

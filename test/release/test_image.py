@@ -38,7 +38,7 @@ import time
 import pytest
 
 import dist_checks
-from helpers import QUERIES, RELEASED_LINUX, ROOT, release_build, run, run_az, stop
+from helpers import QUERIES, RELEASED_LINUX, ROOT, needs_row, release_build, run, run_az, stop
 from release.tool import release
 
 # Each query alone and, once, with options after it, and words that az answers with silence.
@@ -48,6 +48,8 @@ ANSWERED = [" ".join(words) for words in QUERIES] + [" ".join(words + (options,)
 SILENT = ["", "Version", "--version", "account", "account list", "show version"]
 WORDS = ANSWERED + SILENT
 
+# The engine runs the image of this machine's platform.
+pytestmark = needs_row("linux-x86_64")
 # Each way that a caller runs the image: a name for the case, the fixture
 # that gives the image's reference, and podman run's options. All but the
 # first give the container no network: az needs none, and setting one up

@@ -27,7 +27,7 @@ import subprocess
 import pytest
 from wheel.wheelfile import WheelFile
 
-from helpers import RELEASED, RELEASED_LINUX, ROOT, answers_version, linux_target, run
+from helpers import RELEASED, RELEASED_LINUX, ROOT, answers_version, linux_target, needs_row, run
 from release.tool import release
 from release.tool import targets
 
@@ -256,6 +256,7 @@ def test_deb_holds_the_cmake_package(deb_tree):
 
 
 # find_package runs the package's az, which only this machine's CPU runs without an emulator.
+@needs_row("linux-x86_64")
 @pytest.mark.parametrize("deb", ["amd64"], indirect=True)
 def test_deb_serves_find_package(deb_tree, tmp_path):
     finds_package(deb_tree / "usr", "lib/az/cmake", deb_tree / "usr/lib/az/bin/az", tmp_path / "find-package")
@@ -471,6 +472,7 @@ def test_archive_holds_the_cmake_package(archive_top):
 
 
 # find_package runs the package's az, which only this machine's CPU runs without an emulator.
+@needs_row("linux-x86_64")
 @pytest.mark.parametrize("archive", ["Linux-x86_64"], indirect=True)
 def test_archive_serves_find_package(archive_top, tmp_path):
     finds_package(archive_top, "lib/cmake/az", archive_top / "bin/az", tmp_path / "find-package")

@@ -32,11 +32,13 @@ from unittest import mock
 
 import pytest
 
-from helpers import RELEASED_LINUX, ROOT, answers_every_query, linux_target, run
+from helpers import RELEASED_LINUX, ROOT, answers_every_query, linux_target, needs_row, run
 from release.tool import archives
 from release.tool import project
 from release.tool import rpm
 
+# Its checks install this machine's RPM, and make the others again at its time.
+pytestmark = needs_row("linux-x86_64")
 # Each RPM's CPU, as rpm names it, and its Linux target.
 ARCHES = {target.rpm: target for target in RELEASED_LINUX}
 NEXT_VERSION = "1.0.1"
