@@ -21,13 +21,23 @@
 # RPM repository dist/rpm, with az.repo, which keeps those of the one that
 # AZ_RPM_PREVIOUS names (a copy of the published dist/rpm). A previous
 # repository is taken only once it is found signed by AZ_SIGNING_KEY.
+# With --target NAME (a row of the table, again for each more), it makes
+# the release of those rows alone, to check them: dist/TARGETS names them.
 # Usage: [AZ_SIGNING_KEY=KEY AZ_RELEASE_URL=URL [AZ_APT_PREVIOUS=DIR] [AZ_RPM_PREVIOUS=DIR]] scripts/package.sh
+#          [--target NAME...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export PYTHONPYCACHEPREFIX=${PYTHONPYCACHEPREFIX:-$PWD/build/python-cache}
 # The release tooling runs on Debian's Python, for which scripts/setup.sh installs python3-wheel, which writes
 # the wheels, and python3-debian, which reads a previous APT repository.
 release_tool=(/usr/bin/python3 -m release.tool)
+some=()
+while [ $# -gt 0 ]; do
+  [ "$1" = --target ] && [ $# -gt 1 ] || { echo "usage: scripts/package.sh [--target NAME...]" >&2; exit 2; }
+  "${release_tool[@]}" targets name | grep -qxF -- "$2" || { echo "targets.json has no row $2" >&2; exit 2; }
+  some+=("$2")
+  shift 2
+done
 [ -z "${AZ_SIGNING_KEY:-}" ] || [ -n "${AZ_RELEASE_URL:-}" ] ||
   { echo "AZ_SIGNING_KEY is set, but AZ_RELEASE_URL names no URL where dist/ is published, which az.repo names" >&2; exit 1; }
 scripts/setup.sh package
@@ -35,7 +45,8 @@ scripts/setup.sh package
 # One build of each target at once: each is a small program whose time goes
 # mostly into CMake's configure, which runs on one core.
 builds=() pids=()
-while read -r build toolchain system; do
+while read -r name build toolchain system; do
+  [ ${#some[@]} -eq 0 ] || [[ " ${some[*]} " == *" $name "* ]] || continue
   rm -rf "$build"
   mkdir -p "$build"
   options=()
@@ -55,11 +66,12 @@ while read -r build toolchain system; do
       cmake --install "$build" --prefix "$PWD/$build/stage" --component "$component" "${strip[@]}" || exit
     done) >"$build/package.log" 2>&1 &
   builds+=("$build") pids+=($!)
-done < <("${release_tool[@]}" targets release_build toolchain system)
+done < <("${release_tool[@]}" targets name release_build toolchain system)
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || { cat "${builds[$i]}/package.log" >&2; echo "${builds[$i]}: the build failed" >&2; exit 1; }
 done
-"${release_tool[@]}" release dist "${builds[@]}" --revision "$(git rev-parse HEAD 2>/dev/null || echo unknown)"
+"${release_tool[@]}" release dist "${builds[@]}" --revision "$(git rev-parse HEAD 2>/dev/null || echo unknown)" \
+  ${some[@]:+--targets "${some[@]}"}
 
 # The signature says who made the release: a detached, ASCII-armoured
 # signature of SHA256SUMS by the key that AZ_SIGNING_KEY names in gpg's
@@ -69,11 +81,15 @@ if [ -n "${AZ_SIGNING_KEY:-}" ]; then
   "${release_tool[@]}" sign dist/SHA256SUMS --key "$AZ_SIGNING_KEY" --public-key dist/release-key.asc
   # Debian's Python, for which scripts/setup.sh installs python3-debian, reads the previous repository.
   epoch=$("${release_tool[@]}" epoch "${builds[0]}")
-  /usr/bin/python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
-    ${AZ_APT_PREVIOUS:+--previous "$AZ_APT_PREVIOUS"}
-  "${release_tool[@]}" rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" --epoch "$epoch" \
-    ${AZ_RPM_PREVIOUS:+--previous "$AZ_RPM_PREVIOUS"} >/dev/null
-  echo "dist/rpm: the RPM repository, signed by $AZ_SIGNING_KEY, for $AZ_RELEASE_URL/rpm/az.repo"
+  if compgen -G 'dist/*.deb' >/dev/null; then
+    /usr/bin/python3 -m release.tool apt-repository dist/apt dist/*.deb --key "$AZ_SIGNING_KEY" --epoch "$epoch" \
+      ${AZ_APT_PREVIOUS:+--previous "$AZ_APT_PREVIOUS"}
+    "${release_tool[@]}" rpm-repository dist "$AZ_SIGNING_KEY" "$AZ_RELEASE_URL" --epoch "$epoch" \
+      ${AZ_RPM_PREVIOUS:+--previous "$AZ_RPM_PREVIOUS"} >/dev/null
+    echo "dist/rpm: the RPM repository, signed by $AZ_SIGNING_KEY, for $AZ_RELEASE_URL/rpm/az.repo"
+  else
+    echo "The package repositories are left out: the release holds no Linux target's packages"
+  fi
 else
   echo "SHA256SUMS is not signed, and the package repositories, of no use unsigned, are left out: AZ_SIGNING_KEY names no key"
 fi

@@ -16,11 +16,13 @@
   notices MAP OUTPUT_DIR       writes NOTICES and the .deb's copyright file
                                for the program linked with MAP, as the
                                release makes them (to read them)
-  release DIST BUILD...        makes the release in DIST from the package
+  release DIST BUILD... [--targets TARGET...]
+                               makes the release in DIST from the package
                                builds: their notices, packages made again
                                with them, the wheels and npm packages, the
                                MSI, the bill of materials, the container
-                               image, SHA256SUMS
+                               image, SHA256SUMS; of a build of each row
+                               of the table, or of the TARGETs alone
   apt-repository REPOSITORY DEB... --key KEY --epoch SECONDS [--previous DIR]
                                makes the signed APT repository of the .debs
                                and of the previous repository's pool,
@@ -118,7 +120,9 @@ def parser():
     command.add_argument("dist", type=pathlib.Path)
     command.add_argument("builds", type=pathlib.Path, nargs="+")
     command.add_argument("--revision", default="unknown", help="the commit that the release is made of")
-    command.set_defaults(run=lambda a: print(release.make(a.dist, a.builds, a.revision), end=""),
+    command.add_argument("--targets", nargs="+", default=(), choices=list(targets.BY_NAME), metavar="TARGET",
+                         help="the rows of the table that the release is made for alone (every row without it)")
+    command.set_defaults(run=lambda a: print(release.make(a.dist, a.builds, a.revision, a.targets), end=""),
                          failure="the release cannot be made")
     command = commands.add_parser("apt-repository")
     command.add_argument("repository", type=pathlib.Path)

@@ -273,10 +273,23 @@ def make_deb(build, files, destination, epoch, version, architecture):
     return destination
 
 
-def make(dist, build_folders, revision):
+# Names the rows of a release made for some rows of the table alone, a line each; a whole release has none.
+SOME_TARGETS = "TARGETS"
+
+
+def make(dist, build_folders, revision, some=()):
+    """The release of a build of each row of the table, or, with SOME, of those rows alone, which it names in
+    SOME_TARGETS: no MSI without the Windows build, and an image of the Linux builds given, if any."""
     dist = pathlib.Path(dist)
     version = project.version()
     builds = [load_build(folder) for folder in build_folders]
+    every = [target.name for target in targets.TARGETS]
+    some = [] if sorted(some) == sorted(every) else list(some)
+    wanted = some or every
+    given = [build.target for build in builds]
+    if sorted(given) != sorted(wanted):
+        raise ReleaseError(f"the release is made of a build of each of {', '.join(wanted)}; it is given builds of "
+                           f"{', '.join(given)}")
     epoch = epoch_of(builds[0].folder)
     tools.require(["dpkg-deb", "dpkg-gencontrol", "rpmbuild", "dpkg-parsechangelog"], ReleaseError)
     if dist.exists():
@@ -304,7 +317,8 @@ def make(dist, build_folders, revision):
         made[-1].write_bytes(npm.platform_package(version, build.target, program.data, license_text, build.notices,
                                                   epoch))
         program.artefacts += [path.name for path in made]
-    msi.add_to_release(dist, version, epoch, programs, windows_files)
+    if msi.TARGET in given:
+        msi.add_to_release(dist, version, epoch, programs, windows_files)
     main_package = npm.tarball_name(npm.NAME, version)
     (dist / main_package).write_bytes(npm.main_package(version, licenses[builds[0].target], npm.README.encode(),
                                                        epoch))
@@ -314,16 +328,18 @@ def make(dist, build_folders, revision):
     (dist / SBOM_NAME.format(version=version)).write_bytes(document)
 
     platforms = []
-    for target in targets.LINUX:
-        build = next((b for b in builds if b.target == target.name), None)
-        program = next((p for p in programs if p.target == target.name), None)
-        if build is None or program is None:
-            raise ReleaseError(f"the container image needs the {target.name} build")
+    linux = [target for target in targets.LINUX if target.name in given]
+    for target in linux:
+        build = next(b for b in builds if b.target == target.name)
+        program = next(p for p in programs if p.target == target.name)
         platforms += [oci.Platform(platform["architecture"], platform["variant"], platform["tag"], program.data,
                                    build.notices)
                       for platform in target.oci]
-    image = oci.image_archive(platforms, licenses[targets.LINUX[0].name], document, version, epoch, revision)
-    (dist / f"{project.NAME}-{version}-oci.tar").write_bytes(image)
+    if linux:
+        image = oci.image_archive(platforms, licenses[linux[0].name], document, version, epoch, revision)
+        (dist / f"{project.NAME}-{version}-oci.tar").write_bytes(image)
+    if some:
+        (dist / SOME_TARGETS).write_text("".join(f"{name}\n" for name in wanted), encoding="utf-8")
 
     sums = "".join(f"{hashlib.sha256(path.read_bytes()).hexdigest()}  {path.name}\n"
                    for path in sorted(dist.iterdir(), key=lambda p: p.name.encode()))

@@ -12,6 +12,7 @@ import re
 import subprocess
 import tarfile
 
+from helpers import RELEASED_LINUX
 from release.tool import archives
 from release.tool import msi
 from release.tool import oci
@@ -19,7 +20,6 @@ from release.tool import project
 from release.tool import release
 from release.tool import rpm
 from release.tool import sbom
-from release.tool import targets
 
 
 class CheckError(Exception):
@@ -76,7 +76,8 @@ def check_sbom(document_path, build_folders):
     by_ref = {c["bom-ref"]: c for c in bom.get("components", [])}
     depends = {d["ref"]: d.get("dependsOn", []) for d in bom.get("dependencies", [])}
     version = project.version()
-    unlisted = {document_path.name, f"az-{version}-oci.tar", "SHA256SUMS", "SHA256SUMS.asc", "release-key.asc"}
+    unlisted = {document_path.name, f"az-{version}-oci.tar", "SHA256SUMS", "SHA256SUMS.asc", "release-key.asc",
+                release.SOME_TARGETS}
     files = sorted(p.name for p in dist.iterdir() if p.name not in unlisted and p.is_file())
     listed = sorted(c["name"] for c in by_ref.values() if c["type"] == "file")
     if files != listed:
@@ -164,7 +165,7 @@ def check_image(archive_path, epoch):
                     headers(layer_tar, f"{archive_path}: the layer of {name}")
             platforms[name] = (manifest["config"]["digest"], [layer["digest"] for layer in manifest["layers"]])
         wanted = {"/".join(filter(None, ("linux", platform["architecture"], platform["variant"]))): platform["tag"]
-                  for target in targets.LINUX for platform in target.oci}
+                  for target in RELEASED_LINUX for platform in target.oci}
         if sorted(platforms) != sorted(wanted):
             raise CheckError(f"{archive_path}: the index lists {sorted(platforms)}, not {sorted(wanted)}")
         docker = json.loads(read("manifest.json"))

@@ -21,12 +21,38 @@ import subprocess
 
 import pytest
 
+from release.tool import release
 from release.tool import targets
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 VERSION_DOCUMENT = ROOT / "test/documents/version.json"
 # Where test/release/make_signed_release.sh keeps the throwaway key that signs the release.
 SIGNING = ROOT / "build/release-signing"
+
+
+def released_targets():
+    """The rows of the table that dist/ holds the release of: every row, or those of a release made for some
+    alone (scripts/package.sh --target NAME), which dist/TARGETS names."""
+    some = ROOT / "dist" / release.SOME_TARGETS
+    if not some.is_file():
+        return list(targets.TARGETS)
+    names = some.read_text(encoding="utf-8").split()
+    return [target for target in targets.TARGETS if target.name in names]
+
+
+# The checks of each row run on the rows of the release; a check that needs every row is skipped on a release
+# of some, for the reason SOME_ROWS gives (empty for a release of every row).
+RELEASED = released_targets()
+RELEASED_LINUX = [target for target in RELEASED if target.linux]
+SOME_ROWS = "" if len(RELEASED) == len(targets.TARGETS) else \
+    f"dist/ holds the release of {', '.join(target.name for target in RELEASED)} alone, and this needs every row"
+every_row = pytest.mark.skipif(bool(SOME_ROWS), reason=SOME_ROWS)
+
+
+def needs_row(name):
+    """Skips a check of what the row NAME alone makes on a release without it."""
+    return pytest.mark.skipif(name not in [target.name for target in RELEASED],
+                              reason=f"dist/ holds no release of {name}, which this check needs")
 
 
 def run(*command, check=True, text=False, **options):

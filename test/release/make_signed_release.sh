@@ -10,7 +10,7 @@
 # folder, removed at the end: gpg-agent makes its sockets in it on a
 # machine without /run/user/UID, and a socket's path is limited to 107
 # bytes, which a folder in the sources may exceed.
-# Usage: test/release/make_signed_release.sh
+# Usage: test/release/make_signed_release.sh [--target NAME...]   (as scripts/package.sh takes them)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 signing=build/release-signing
@@ -29,4 +29,4 @@ gpg --batch --with-colons --list-secret-keys 2>/dev/null | sed -n 's/^fpr:*\([0-
 tar -C "$GNUPGHOME" --exclude='./S.*' -cf - . | tar -C "$signing/gnupg" -xf -
 # The repositories are read where they are made: dist/'s URL, in which a space is %20.
 dist_url=$(python3 -c 'import pathlib, sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$PWD/dist")
-AZ_SIGNING_KEY=$(cat "$signing/fingerprint") AZ_RELEASE_URL=$dist_url scripts/package.sh
+AZ_SIGNING_KEY=$(cat "$signing/fingerprint") AZ_RELEASE_URL=$dist_url scripts/package.sh "$@"

@@ -28,15 +28,16 @@ import sys
 
 import pytest
 
-from helpers import ROOT, SIGNING, answers_every_query, release_build, run, serve_http
+from helpers import RELEASED_LINUX, ROOT, SIGNING, answers_every_query, needs_row, release_build, run, serve_http
 from release.tool import apt
 from release.tool import project
 from release.tool import release
-from release.tool import targets
 from test_packages import assert_links_are_az, empty_machine, folders, write
 
-# The architectures of the release's .debs, from the table of targets, and the row of each.
-ROWS = {architecture: target for target in targets.LINUX for architecture in target.debian}
+# The architectures of the release's .debs, from the rows of the table that it holds, and the row of each.
+# Its checks install this machine's az of the repository, and publish onto it.
+pytestmark = needs_row("linux-x86_64")
+ROWS = {architecture: target for target in RELEASED_LINUX for architecture in target.debian}
 ARCHITECTURES = sorted(ROWS)
 KEYRING = "/usr/share/keyrings/" + apt.KEYRING
 VERSION = project.version()
@@ -155,7 +156,7 @@ def repository(dist):
 @pytest.fixture(scope="session")
 def epoch():
     """The release's time, as the release's first Linux build was given it."""
-    return release.epoch_of(release_build(targets.LINUX[0].name))
+    return release.epoch_of(release_build(RELEASED_LINUX[0].name))
 
 
 @pytest.fixture(scope="session")

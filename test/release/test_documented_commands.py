@@ -10,7 +10,7 @@ dist/ is served, KEY by the release's throwaway key.
   sudo added, whom sudo lets do anything. Each root is entered with chroot,
   with the environment of a fresh login, and gets the repository over HTTP
   from a server on the loopback; Debian's own sources are taken out of it,
-  so that nothing but az's repository is read. Each root is made once from
+  so that nothing but az's repository is read. apt warns of nothing. Each root is made once from
   Debian's archive and kept as a tarball in ~/.cache/az-test-tools, named
   by the words that made it; later runs unpack the same root. The .deb of
   the table, as root and with sudo, in the same roots.
@@ -23,8 +23,9 @@ dist/ is served, KEY by the release's throwaway key.
   either: the sudo form is checked to be the root form with sudo before
   each command.
 - The release key's fingerprint (and that apt's keyring and the RPM
-  repository's key are that key), the archive, pip with dist/ in the place
-  of an index, npm from a registry on the loopback (test_ecosystems.py's)
+  repository's key are that key), the archive, pip (into a virtual
+  environment of Debian's Python, which the system manages) with dist/ in
+  the place of an index, npm from a registry on the loopback (test_ecosystems.py's)
   to which RELEASING.md's loop publishes the packages, the image with
   podman (no Docker engine is here; podman load takes docker load's
   words), and the MSI under Wine in a prefix of its own. pnpm's and yarn's
@@ -57,7 +58,7 @@ import tempfile
 import pytest
 
 import documents
-from helpers import QUERIES, ROOT, SIGNING, answers_every_query, emptied, run, serve_http
+from helpers import QUERIES, ROOT, SIGNING, answers_every_query, emptied, every_row, needs_row, run, serve_http
 from release.tool import project
 from release.tool import rpm
 from release.tool import targets
@@ -66,6 +67,8 @@ from test_image import Podman
 from test_ecosystems import MANAGER, npm_env, registry  # noqa: F401
 from test_msi import Wine
 
+# The documents' commands install the az of this machine's row.
+pytestmark = needs_row("linux-x86_64")
 WORK = ROOT / "build/documented-commands"
 TIMEOUT = 600
 # What makes the minimal roots: Debian 12 as mmdebstrap's minbase variant has it, and with sudo.
@@ -208,7 +211,13 @@ def test_the_minimal_root_has_neither_sudo_nor_curl(minimal_root, tmp_path):
 def test_the_apt_commands_install_az(form, request, url, version, tmp_path):
     machine = chroot_for(form, request, tmp_path)
     script = documents.replaced(documents.block(documents.README, "APT: Debian and Ubuntu", FORMS[form]), URL=url)
-    succeeds(machine.sh(script), f"the README's APT commands ({form})")
+    done = machine.sh(script)
+    succeeds(done, f"the README's APT commands ({form})")
+    # apt's warnings, a line each. The other lines of a minimal root (debconf's without apt-utils; in this
+    # chroot, sudo's without the machine's name in /etc/hosts, apt's log without /dev/pts) warn of nothing
+    # that the commands do.
+    warnings = re.findall(r"^(?:W|Warning): .*", done.stderr, re.MULTILINE)
+    assert not warnings, f"the README's APT commands ({form}) warn:\n" + "\n".join(warnings)
     machine.assert_az_answers()
     status = machine.sh("dpkg-query -W -f='${Version}' az", as_root=True)
     assert status.stdout == version
@@ -297,13 +306,23 @@ def test_the_archive_command_unpacks_az(dist, version, tmp_path):
 
 
 def test_the_pip_command_installs_az(dist, tmp_path):
-    """pip from dist/ in the place of an index: PIP_NO_INDEX and PIP_FIND_LINKS are its settings."""
+    """The README's pip command with Debian's python3 first on the PATH, a Python that the system manages
+    (PEP 668's marker beside its standard library), whose pip installs nothing outside a virtual environment;
+    dist/ in the place of an index: PIP_NO_INDEX and PIP_FIND_LINKS are pip's settings."""
     command, = documents.channel_commands("pip")
-    run("/usr/bin/python3", "-m", "venv", tmp_path / "venv")
-    run("sh", "-e", "-c", command, cwd=tmp_path, timeout=TIMEOUT,
-        env={**os.environ, "PATH": f"{tmp_path}/venv/bin:{os.environ['PATH']}", "PIP_NO_INDEX": "1",
-             "PIP_FIND_LINKS": dist.as_uri(), "PIP_QUIET": "1"})
-    answers_every_query(tmp_path / "venv/bin/az")
+    env = {**os.environ, "PATH": f"/usr/bin:{os.environ['PATH']}", "PIP_NO_INDEX": "1",
+           "PIP_FIND_LINKS": dist.as_uri(), "PIP_QUIET": "1"}
+    # The marker counts outside a virtual environment alone.
+    python = run("python3", "-c", "import sys, sysconfig; print(sys.prefix == sys.base_prefix, "
+                 "sysconfig.get_path('stdlib'))", text=True, env=env)
+    outside, library = python.stdout.strip().split(" ", 1)
+    marker = pathlib.Path(library, "EXTERNALLY-MANAGED")
+    assert outside == "True" and marker.is_file(), \
+        f"the python3 of the PATH is not one that the system manages: {python.stdout}"
+    run("sh", "-e", "-c", command, cwd=tmp_path, timeout=TIMEOUT, env=env)
+    rows = {row[0].content: row for row in documents.table(documents.README, "channel")}
+    lands, *_ = documents.code_spans(rows["pip"][2])
+    answers_every_query(tmp_path / lands)
 
 
 # RELEASING.md's verification.
@@ -439,6 +458,7 @@ def test_the_readme_names_debs_of_the_table():
     assert others and set(named) <= architectures, f"{named}: not all of {sorted(architectures)}"
 
 
+@every_row
 def test_the_readme_names_archives_of_the_release(dist, version):
     first, *others = documents.channel_commands("archive")
     named = [re.search(r"az-1\.0\.0-(\S+)\.tar\.gz", first).group(1), *(suffix.removeprefix("-") for suffix in others
@@ -536,6 +556,7 @@ def test_the_packages_of_a_release_install_as_releasing_says(sudo_root, dist, ve
     answers_every_query(home / f"az-{version}-Linux-x86_64/bin/az")
 
 
+@needs_row("windows-x86_64")
 def test_the_msi_command_installs_az_under_wine(dist, version, version_output, work):
     """The table's msiexec command under Wine, in a prefix of its own: a new cmd finds az on the PATH."""
     command, = documents.channel_commands("MSI (Windows)")

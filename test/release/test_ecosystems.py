@@ -33,9 +33,11 @@ import urllib.request
 
 import pytest
 
-from helpers import QUERIES, ROOT, answers_version, emptied, npm_tools, run, run_az, stop
-from release.tool import targets
+from helpers import (QUERIES, RELEASED, ROOT, SOME_ROWS, answers_version, emptied, needs_row, npm_tools, run, run_az,
+                     stop)
 
+# Each manager installs this machine's az, and starts it.
+pytestmark = needs_row("linux-x86_64")
 WORK = ROOT / "build/ecosystems-check"
 ECOSYSTEMS = ROOT / "test/release/ecosystems"
 INSTALL_TIMEOUT = 900
@@ -50,12 +52,12 @@ REFUSED = ["manylinux2010_aarch64", "manylinux2014_ppc64", "manylinux2014_armv6l
 LATER_MACOS = "macosx_14_0"
 
 # Each platform tag, given as the machine's only one, and the wheel (its platform tags) that pip must choose
-# for it, or None where it must choose none: every tag of every wheel of the table of targets chooses its
+# for it, or None where it must choose none: every tag of every wheel of the release's rows chooses its
 # wheel, and a later macOS chooses the wheel of its CPU. pip download takes the platform tags given as
 # they are, where pip on such a machine lists its own and every older one (glibc 2.31 gives 2.17 too).
 PLATFORMS = {
-    **{tag: tags for target in targets.TARGETS for tags in target.wheel for tag in tags},
-    **{f"{LATER_MACOS}_{target.processor}": target.wheel[0] for target in targets.TARGETS if target.system == "Darwin"},
+    **{tag: tags for target in RELEASED for tags in target.wheel for tag in tags},
+    **{f"{LATER_MACOS}_{target.processor}": target.wheel[0] for target in RELEASED if target.system == "Darwin"},
     **dict.fromkeys(REFUSED),
 }
 
@@ -93,7 +95,7 @@ def test_the_release_az_answers_the_version_document(release_az, version_output)
 
 
 def test_dist_holds_a_wheel_for_each_platform_of_the_table_of_targets(wheels):
-    count = sum(len(target.wheel) for target in targets.TARGETS)
+    count = sum(len(target.wheel) for target in RELEASED)
     assert len(wheels) == count, f"dist/ holds {len(wheels)} wheels, not {count}"
 
 
@@ -343,6 +345,8 @@ class Projects:
         self.made = {}
 
     def __call__(self, manager):
+        if manager.name == "yarn" and SOME_ROWS:
+            pytest.skip(f"yarn fetches every optional dependency of az-stand-in, a package of each row: {SOME_ROWS}")
         if manager.id not in self.made:
             try:
                 self.made[manager.id] = self.make(manager)

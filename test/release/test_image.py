@@ -38,9 +38,8 @@ import time
 import pytest
 
 import dist_checks
-from helpers import QUERIES, ROOT, release_build, run, run_az, stop
+from helpers import QUERIES, RELEASED_LINUX, ROOT, needs_row, release_build, run, run_az, stop
 from release.tool import release
-from release.tool import targets
 
 # Each query alone and, once, with options after it, and words that az answers with silence.
 OPTIONS = ["--output tsv --query x", "-o none --subscription y", "--resource z --help"]
@@ -49,6 +48,8 @@ ANSWERED = [" ".join(words) for words in QUERIES] + [" ".join(words + (options,)
 SILENT = ["", "Version", "--version", "account", "account list", "show version"]
 WORDS = ANSWERED + SILENT
 
+# The engine runs the image of this machine's platform.
+pytestmark = needs_row("linux-x86_64")
 # Each way that a caller runs the image: a name for the case, the fixture
 # that gives the image's reference, and podman run's options. All but the
 # first give the container no network: az needs none, and setting one up
@@ -63,7 +64,7 @@ RUNS = [
 ]
 # Each image of the index by Docker's tag of it (amd64, arm64, armv6, ...): its platform and its Linux target.
 PLATFORMS = {platform["tag"]: (platform["architecture"], platform["variant"], target)
-             for target in targets.LINUX for platform in target.oci}
+             for target in RELEASED_LINUX for platform in target.oci}
 ARCHITECTURES = list(PLATFORMS)
 LAYER_FILES = ["usr/", "usr/bin/", "usr/bin/az", "usr/share/", "usr/share/doc/", "usr/share/doc/az/",
                "usr/share/doc/az/LICENSE", "usr/share/doc/az/NOTICES", "usr/share/doc/az/az.cdx.json"]

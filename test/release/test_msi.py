@@ -27,10 +27,11 @@ import time
 
 import pytest
 
-from helpers import QUERIES, ROOT, release_build, run
+from helpers import QUERIES, ROOT, needs_row, release_build, run
 from release.tool import msi
 from release.tool import release
 
+pytestmark = needs_row(msi.TARGET)
 WINDOWS_BUILD = release_build("windows-x86_64")
 LATER_VERSION = "1.0.1"
 # What az answers, and a word that it answers with silence.

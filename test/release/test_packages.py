@@ -27,39 +27,41 @@ import subprocess
 import pytest
 from wheel.wheelfile import WheelFile
 
-from helpers import ROOT, answers_version, build_tools, is_program_of, package_target, run
+from helpers import (RELEASED, RELEASED_LINUX, ROOT, answers_version, build_tools, is_program_of, needs_row,
+                     package_target, run)
+from release.tool import release
 from release.tool import targets
 
 # Each .deb's architecture, and the Linux target of the table whose az it holds.
-DEB_CPUS = {architecture: target.name for target in targets.LINUX for architecture in target.debian}
-LINUX_CPUS = {target.processor: target.name for target in targets.LINUX}
+DEB_CPUS = {architecture: target.name for target in RELEASED_LINUX for architecture in target.debian}
+LINUX_CPUS = {target.processor: target.name for target in RELEASED_LINUX}
 # Each macOS archive's CPU and the oldest macOS that its az is built for.
-MACOS_TARGETS = {target.processor: target.deployment_target for target in targets.TARGETS if target.system == "Darwin"}
+MACOS_TARGETS = {target.processor: target.deployment_target for target in RELEASED if target.system == "Darwin"}
 # What the macOS az may import, from the table of the calls az may make.
 MACOS_IMPORTS = ",".join(json.loads((ROOT / "test/binaries/allowed_calls.json").read_text())["macos"]["imports"])
-WINDOWS_CPUS = tuple(target.processor for target in targets.TARGETS if target.system == "Windows")
+WINDOWS_CPUS = tuple(target.processor for target in RELEASED if target.system == "Windows")
 
 
 def release_files(version):
-    """Every file that dist/ must hold, and nothing else."""
+    """Every file that dist/ must hold, and nothing else: those of each row of the release (the image and the
+    package repositories of its Linux rows), and TARGETS in a release of some rows."""
     wheel = f"az_stand_in-{version}-py3-none-"
     return sorted([
         *(f"az_{version}_{cpu}.deb" for cpu in DEB_CPUS),
-        *(f"az-{version}-1.{target.rpm}.rpm" for target in targets.LINUX),
-        "rpm",
+        *(f"az-{version}-1.{target.rpm}.rpm" for target in RELEASED_LINUX),
         *(f"az-{version}-Linux-{cpu}.tar.gz" for cpu in LINUX_CPUS),
         *(f"az-{version}-windows-{cpu}.zip" for cpu in WINDOWS_CPUS),
         *(f"az-{version}-windows-{cpu}.msi" for cpu in WINDOWS_CPUS),
         *(f"az-{version}-macOS-{cpu}.tar.gz" for cpu in MACOS_TARGETS),
-        *(wheel + ".".join(tags) + ".whl" for target in targets.TARGETS for tags in target.wheel),
+        *(wheel + ".".join(tags) + ".whl" for target in RELEASED for tags in target.wheel),
         f"az-stand-in-{version}.tgz",
-        *(f"az-stand-in-{target.npm['os']}-{target.npm['cpu'][0]}-{version}.tgz" for target in targets.TARGETS),
-        f"az-{version}-oci.tar",
+        *(f"az-stand-in-{target.npm['os']}-{target.npm['cpu'][0]}-{version}.tgz" for target in RELEASED),
+        *(["rpm", "apt", f"az-{version}-oci.tar"] if RELEASED_LINUX else []),
+        *([release.SOME_TARGETS] if len(RELEASED) < len(targets.TARGETS) else []),
         f"az-{version}.cdx.json",
         "SHA256SUMS",
         "SHA256SUMS.asc",
         "release-key.asc",
-        "apt",
     ])
 
 
@@ -166,7 +168,7 @@ def test_release_key_is_the_signing_key(downloader_keyring, fingerprint):
     assert fingerprints == [fingerprint], "dist/release-key.asc is not the signing key alone"
 
 
-@pytest.mark.parametrize("platform", [tags[-1] for target in targets.TARGETS for tags in target.wheel])
+@pytest.mark.parametrize("platform", [tags[-1] for target in RELEASED for tags in target.wheel])
 def test_wheel_files_match_their_record(dist, version, platform):
     """Debian's wheel library checks each file it reads against RECORD's hash and refuses a file that RECORD
     leaves out, as installers do."""
@@ -258,6 +260,7 @@ def test_deb_holds_the_cmake_package(deb_tree):
 
 
 # find_package runs the package's az, which only this machine's CPU runs without an emulator.
+@needs_row("linux-x86_64")
 @pytest.mark.parametrize("deb", ["amd64"], indirect=True)
 def test_deb_serves_find_package(deb_tree, tmp_path):
     finds_package(deb_tree / "usr", "lib/az/cmake", deb_tree / "usr/lib/az/bin/az", tmp_path / "find-package")
@@ -473,6 +476,7 @@ def test_archive_holds_the_cmake_package(archive_top):
 
 
 # find_package runs the package's az, which only this machine's CPU runs without an emulator.
+@needs_row("linux-x86_64")
 @pytest.mark.parametrize("archive", ["Linux-x86_64"], indirect=True)
 def test_archive_serves_find_package(archive_top, tmp_path):
     finds_package(archive_top, "lib/cmake/az", archive_top / "bin/az", tmp_path / "find-package")

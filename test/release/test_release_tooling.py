@@ -709,7 +709,7 @@ class FailingPrograms(unittest.TestCase):
     def arguments(self, command):
         dist = self.work / "dist"
         return {"notices": ["notices", FIXTURES / "gnu-ld.map", dist],
-                "release": ["release", dist, *self.builds],
+                "release": ["release", dist, *self.builds, "--targets", "linux-x86_64", "windows-x86_64"],
                 "apt-repository": ["apt-repository", dist, self.deb, "--key", "K",
                                    "--epoch", "1767225600"],
                 "rpm-repository": ["rpm-repository", self.rpms, "K", "file:///nowhere",
@@ -757,6 +757,37 @@ class FailingPrograms(unittest.TestCase):
                 result = run_tool(*map(str, self.arguments(command)), env={"PATH": bin})
                 self.assert_one_line(result, rf"^az: .*: {re.escape(program)} is missing: "
                                              rf"apt-get install {re.escape(tools.PACKAGES[program])}\n$")
+
+
+@unittest.skipUnless(all(shutil.which(program) for program in ("dpkg-deb", "rpmbuild", "wixl")),
+                     "the tools that the release runs are not here")
+class SomeRows(unittest.TestCase):
+    """A release is made of a build of every row of the table, or of the rows that it is told, which dist/
+    then names; without Windows it has no MSI."""
+
+    def test_a_release_without_a_build_of_each_row_it_is_made_for_stops(self):
+        with tempfile.TemporaryDirectory() as work:
+            builds = [str(small_build(work, "linux-x86_64")), str(small_build(work, "windows-x86_64"))]
+            every = ", ".join(target.name for target in targets.TARGETS)
+            for rows, wanted in [((), every), (("linux-x86_64",), "linux-x86_64"),
+                                 (("linux-x86_64", "windows-x86_64", "linux-s390x"),
+                                  "linux-x86_64, windows-x86_64, linux-s390x")]:
+                with self.subTest(rows):
+                    result = run_tool("release", f"{work}/dist", *builds, *(("--targets", *rows) if rows else ()))
+                    self.assertEqual((result.returncode, result.stderr),
+                                     (1, f"az: the release cannot be made: the release is made of a build of each "
+                                         f"of {wanted}; it is given builds of linux-x86_64, windows-x86_64\n"))
+
+    def test_a_release_of_some_rows_names_them_and_holds_theirs_alone(self):
+        with tempfile.TemporaryDirectory() as work:
+            result = run_tool("release", f"{work}/dist", str(small_build(work, "linux-x86_64")),
+                              "--targets", "linux-x86_64")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            dist = pathlib.Path(work, "dist")
+            self.assertEqual((dist / release.SOME_TARGETS).read_text(), "linux-x86_64\n")
+            self.assertEqual(list(dist.glob("*.msi")), [])
+            self.assertEqual([path.name for path in dist.glob("az_*.deb")], [f"az_{project.version()}_amd64.deb"])
+            self.assertIn(f"  {release.SOME_TARGETS}\n", (dist / "SHA256SUMS").read_text())
 
 
 def has_line(pattern, text):

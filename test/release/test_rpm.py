@@ -32,14 +32,15 @@ from unittest import mock
 
 import pytest
 
-from helpers import ROOT, answers_every_query, is_program_of, package_target, run
+from helpers import RELEASED_LINUX, ROOT, answers_every_query, is_program_of, needs_row, package_target, run
 from release.tool import archives
 from release.tool import project
 from release.tool import rpm
-from release.tool import targets
 
+# Its checks install this machine's RPM, and make the others again at its time.
+pytestmark = needs_row("linux-x86_64")
 # Each RPM's CPU, as rpm names it, and its Linux target.
-ARCHES = {target.rpm: target for target in targets.LINUX}
+ARCHES = {target.rpm: target for target in RELEASED_LINUX}
 NEXT_VERSION = "1.0.1"
 
 

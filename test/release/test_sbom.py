@@ -14,10 +14,10 @@ import subprocess
 import pytest
 
 import dist_checks
-from helpers import build_tools, npm_tools, release_build
+from helpers import RELEASED, build_tools, npm_tools, release_build
 from release.tool import targets
 
-BUILD_TARGETS = [target.name for target in targets.TARGETS]
+BUILD_TARGETS = [target.name for target in RELEASED]
 
 
 @pytest.fixture(scope="session")
