@@ -8,7 +8,8 @@
 # file and the cached GoogleTest). A build tree whose program is there
 # copies it beside its az.exe, where the program looks for az.exe, instead
 # of compiling it; otherwise it compiles it and puts it there. Where
-# GoogleTest is not cached (googletest_mingw.cmake), nor is the program.
+# GoogleTest is not cached (googletest_mingw.cmake), or the cache cannot be
+# written to, nor is the program.
 
 # Sets RESULT to the path of the program TARGET beside az.exe, which its tests
 # run, once every property of the target is set.
@@ -45,7 +46,13 @@ function(az_cached_windows_program target result)
   string(REPLACE "${PROJECT_SOURCE_DIR}" "<source>" key "${key}")
   string(SHA256 key "${key}")
   string(SUBSTRING "${key}" 0 16 key)
-  set(cached "${az_user_cache}/windows-test-${key}/program.exe")
+  set(folder "${az_user_cache}/windows-test-${key}")
+  set(cached "${folder}/program.exe")
+  # A cache that cannot be written to is no cache.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    return()
+  endif()
 
   if(EXISTS "${cached}")
     # The target stays, built only when asked for.
@@ -59,7 +66,6 @@ function(az_cached_windows_program target result)
     string(SHA256 tree "${PROJECT_BINARY_DIR}")
     string(SUBSTRING "${tree}" 0 16 tree)
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${az_user_cache}/windows-test-${key}
       COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${cached}.${tree}.partial
       COMMAND ${CMAKE_COMMAND} -E rename ${cached}.${tree}.partial ${cached}
       VERBATIM)
