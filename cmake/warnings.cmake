@@ -34,8 +34,14 @@ endfunction()
 # GCC links the sanitizers' runtimes into each program statically: the
 # tests start a sanitized az thousands of times, and each start of a
 # program linked with the shared runtimes costs more.
+# The test program of the sanitized az is built with the same flags
+# (test/CMakeLists.txt).
 if(AZ_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined $<$<CXX_COMPILER_ID:GNU>:-static-libasan>
-    $<$<CXX_COMPILER_ID:GNU>:-static-libubsan>)
+  set(AZ_SANITIZER_COMPILE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  set(AZ_SANITIZER_LINK_FLAGS -fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND AZ_SANITIZER_LINK_FLAGS -static-libasan -static-libubsan)
+  endif()
+  add_compile_options(${AZ_SANITIZER_COMPILE_FLAGS})
+  add_link_options(${AZ_SANITIZER_LINK_FLAGS})
 endif()

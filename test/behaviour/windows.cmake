@@ -51,6 +51,6 @@ target_link_libraries(az_console_tests PRIVATE GTest::gtest_main)
 target_compile_definitions(az_console_tests PRIVATE AZ_FILE_NAME="$<TARGET_FILE_NAME:az>" AZ_EMULATOR="")
 target_link_options(az_console_tests PRIVATE -static)
 add_dependencies(az_console_tests az)
-add_test(NAME console_shows_the_documents
-  COMMAND ${AZ_SCRIPT} -qec "'${wine_run}' '$<TARGET_FILE:az_console_tests>'" /dev/null)
+az_cached_windows_program(az_console_tests console_program)
+add_test(NAME console_shows_the_documents COMMAND ${AZ_SCRIPT} -qec "'${wine_run}' '${console_program}'" /dev/null)
 set_tests_properties(console_shows_the_documents ${test_properties})
