@@ -279,10 +279,10 @@ static int read_exactly(int fd, char *buffer, size_t size)
 // Serves one request; returns 0 once it is answered, -1 at the end of the socket's stream.
 static int serve(int socket)
 {
-	char header[16];
+	char header[17] = "";
 	int descriptors[3] = {-1, -1, -1};
 	char control[CMSG_SPACE(sizeof descriptors)];
-	struct iovec part = {header, sizeof header};
+	struct iovec part = {header, sizeof header - 1};
 	struct msghdr message = {.msg_iov = &part, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
 	ssize_t got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC | MSG_WAITALL);
 	if (got == 0)
@@ -296,7 +296,7 @@ static int serve(int socket)
 	}
 	char *end;
 	size_t size = strtoul(header, &end, 10);
-	char *body = got == (ssize_t)sizeof header && *end == '\n' && size > 0 ? malloc(size) : NULL;
+	char *body = got == (ssize_t)sizeof header - 1 && *end == '\n' && size > 0 ? malloc(size) : NULL;
 	if (body == NULL || read_exactly(socket, body, size) != 0 || body[size - 1] != '\0')
 		refuse("a request that it cannot read");
 
