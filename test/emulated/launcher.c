@@ -16,14 +16,14 @@
 // error; then the body, strings each ended by a NUL: "1" or "0" for a
 // standard output, the working directory (empty: this one), the number of
 // words, the words, and the environment's entries to the end. For each
-// request the launcher forks; the child gives itself those descriptors and
-// that directory, lays out a new stack as the kernel does for a new process
-// (the count of words, the words, the environment and the auxiliary vector
-// that describes the program) and jumps to the program's entry point. From
-// there on the process is the program's: it makes its own calls, writes to
-// its own descriptors and ends as it ends. The launcher then answers with
-// one line, "exit N" or "signal N". A program that cannot be started is told
-// on its standard error, with exit status 127.
+// request the launcher lays out a new stack as the kernel does for a new
+// process (the count of words, the words, the environment and the auxiliary
+// vector that describes the program) and forks; the child gives itself
+// those descriptors and that directory and jumps to the program's entry
+// point. From there on the process is the program's: it makes its own
+// calls, writes to its own descriptors and ends as it ends. The launcher
+// then answers with one line, "exit N" or "signal N". What cannot be done
+// is told on standard error, the child's for a launch, with exit status 127.
 #define _GNU_SOURCE
 #include <elf.h>
 #include <errno.h>
@@ -284,7 +284,9 @@ static int serve(int socket)
 	char control[CMSG_SPACE(sizeof descriptors)];
 	struct iovec part = {header, sizeof header - 1};
 	struct msghdr message = {.msg_iov = &part, .msg_iovlen = 1, .msg_control = control, .msg_controllen = sizeof control};
-	ssize_t got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC | MSG_WAITALL);
+	ssize_t got;
+	while ((got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC | MSG_WAITALL)) < 0 && errno == EINTR)
+		;
 	if (got == 0)
 		return -1;
 	// The descriptors come in one message of control, the first.
