@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 // Starts a program as a child process with a given argument vector and
 // returns the exact bytes it wrote to standard output and standard error and
-// how it ended. POSIX uses posix_spawn; Windows uses CreateProcessW with a
-// command line quoted by the usual rules.
+// how it ended. POSIX uses posix_spawn, and a Linux az of another CPU starts
+// in the emulator's launcher (child_process_posix.cpp); Windows uses
+// CreateProcessW with a command line quoted by the usual rules.
 #pragma once
 
 #include <filesystem>

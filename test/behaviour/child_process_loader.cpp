@@ -8,22 +8,16 @@
 // that the loader finds in a run (a call that the program may not make, an
 // instruction it cannot run) comes back on standard error, which every
 // test of the suite expects empty.
-#include "child_process.h"
+#include "child_process_server.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-extern char **environ;
 
 namespace az_test {
 namespace {
@@ -51,92 +45,19 @@ std::string read_all(int fd)
 	return text;
 }
 
-class Loader {
-public:
-	Loader()
-	{
-		int sockets[2];
-		if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
-			throw std::runtime_error("socketpair");
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
-		// Word 0 is the interpreter's path: Python finds its own library from it.
-		const std::vector<std::string> words = {AZ_LOADER_PYTHON, AZ_LOADER_SCRIPT, "--serve"};
-		std::vector<char *> argv;
-		for (const std::string &word : words)
-			argv.push_back(const_cast<char *>(word.c_str()));
-		argv.push_back(nullptr);
-		pid_t pid;
-		int spawned = posix_spawn(&pid, AZ_LOADER_PYTHON, &actions, nullptr, argv.data(), environ);
-		posix_spawn_file_actions_destroy(&actions);
-		close(sockets[1]);
-		if (spawned != 0)
-			throw std::runtime_error("the loader " AZ_LOADER_PYTHON " " AZ_LOADER_SCRIPT " did not start");
-		socket_ = sockets[0];
-		signal(SIGPIPE, SIG_IGN);
-	}
-
-	nlohmann::json run(const nlohmann::json &request, const std::vector<int> &descriptors)
-	{
-		std::string line = request.dump() + "\n";
-		std::vector<char> control(CMSG_SPACE(sizeof(int) * descriptors.size()));
-		iovec part{line.data(), line.size()};
-		msghdr message{};
-		message.msg_iov = &part;
-		message.msg_iovlen = 1;
-		message.msg_control = control.data();
-		message.msg_controllen = control.size();
-		cmsghdr *header = CMSG_FIRSTHDR(&message);
-		header->cmsg_level = SOL_SOCKET;
-		header->cmsg_type = SCM_RIGHTS;
-		header->cmsg_len = CMSG_LEN(sizeof(int) * descriptors.size());
-		std::memcpy(CMSG_DATA(header), descriptors.data(), sizeof(int) * descriptors.size());
-		ssize_t sent = sendmsg(socket_, &message, 0);
-		if (sent <= 0)
-			throw std::runtime_error("the loader takes no more requests");
-		for (size_t done = static_cast<size_t>(sent); done < line.size(); done += static_cast<size_t>(sent))
-			if ((sent = send(socket_, line.data() + done, line.size() - done, 0)) <= 0)
-				throw std::runtime_error("the loader takes no more requests");
-		std::string answer;
-		char c;
-		while (recv(socket_, &c, 1, 0) == 1 && c != '\n')
-			answer += c;
-		if (c != '\n')
-			throw std::runtime_error("the loader ended without an answer");
-		return nlohmann::json::parse(answer);
-	}
-
-private:
-	int socket_ = -1;
-};
-
-// The descriptor that the program gets as its standard output, or -1 for none.
-int standard_output(Output output, int pipe_end, const std::string &output_file)
+// One loader serves the whole test process.
+nlohmann::json load(const nlohmann::json &request, const std::vector<int> &descriptors)
 {
-	switch (output) {
-	case Output::pipe:
-	case Output::closed_pipe:
-		return dup(pipe_end);
-	case Output::closed:
-		return -1;
-	case Output::file:
-		return open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-	case Output::full_device:
-		return open("/dev/full", O_WRONLY | O_CLOEXEC);
-	case Output::read_only:
-		return open("/dev/null", O_RDONLY | O_CLOEXEC);
-	case Output::detached:
-		break;
-	}
-	throw std::invalid_argument("detached processes are a Windows notion");
+	// Word 0 is the interpreter's path: Python finds its own library from it.
+	static RequestServer loader({AZ_LOADER_PYTHON, AZ_LOADER_SCRIPT, "--serve"});
+	loader.send(request.dump() + "\n", descriptors);
+	return nlohmann::json::parse(loader.answer());
 }
 
 } // namespace
 
 Outcome run(const Launch &launch)
 {
-	static Loader loader;
 	int out_pipe[2], err_pipe[2];
 	if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
 		throw std::runtime_error("pipe2");
@@ -166,7 +87,7 @@ Outcome run(const Launch &launch)
 		for (char **entry = environ; *entry != nullptr; entry++)
 			request["environment"].push_back(hex(*entry));
 	}
-	nlohmann::json answer = loader.run(request, descriptors);
+	nlohmann::json answer = load(request, descriptors);
 	for (int fd : descriptors)
 		close(fd);
 

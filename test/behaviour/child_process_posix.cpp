@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The az developers
 // SPDX-License-Identifier: MIT
-#include "child_process.h"
+#include "child_process_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,9 +15,8 @@
 #include <fstream>
 #include <iterator>
 #include <climits>
+#include <cstdio>
 #include <stdexcept>
-
-extern char **environ;
 
 namespace az_test {
 namespace {
@@ -62,6 +61,111 @@ void drain(int out_fd, std::string &out, int err_fd, std::string &err)
 	}
 }
 
+// Callers start the program with SIGPIPE at its default and no signal
+// blocked, whatever this process does with them.
+const posix_spawnattr_t *callers_signals()
+{
+	static const posix_spawnattr_t attributes = [] {
+		posix_spawnattr_t made;
+		check(posix_spawnattr_init(&made), "spawn attributes");
+		sigset_t default_signals, no_signals;
+		sigemptyset(&default_signals);
+		sigaddset(&default_signals, SIGPIPE);
+		sigemptyset(&no_signals);
+		posix_spawnattr_setsigdefault(&made, &default_signals);
+		posix_spawnattr_setsigmask(&made, &no_signals);
+		posix_spawnattr_setflags(&made, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+		return made;
+	}();
+	return &attributes;
+}
+
+// The standard streams of a child, opened by this process (out -1: none),
+// and the reading ends of its output and error (out -1: none).
+struct Streams {
+	int in, out, err;
+	int out_reader, err_reader;
+};
+
+// Closes this process's copies of the child's streams, once it holds its
+// own, and reads its output and error to their end.
+void hand_over(const Streams &streams, Outcome &outcome)
+{
+	for (int fd : {streams.in, streams.out, streams.err})
+		if (fd >= 0)
+			close(fd);
+	drain(streams.out_reader, outcome.out, streams.err_reader, outcome.err);
+}
+
+// Starts the program as a child with the streams and waits for it to end.
+void spawned(const Launch &launch, const Streams &streams, Outcome &outcome)
+{
+	posix_spawn_file_actions_t actions;
+	check(posix_spawn_file_actions_init(&actions), "file actions");
+	posix_spawn_file_actions_adddup2(&actions, streams.in, STDIN_FILENO);
+	if (streams.out < 0)
+		posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+	else
+		posix_spawn_file_actions_adddup2(&actions, streams.out, STDOUT_FILENO);
+	posix_spawn_file_actions_adddup2(&actions, streams.err, STDERR_FILENO);
+	if (!launch.directory.empty())
+		posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
+	std::vector<char *> argv = c_strings(launch.argv);
+	std::vector<char *> envp;
+	if (launch.environment)
+		envp = c_strings(*launch.environment);
+	pid_t pid;
+	int result = posix_spawn(&pid, launch.program.c_str(), &actions, callers_signals(), argv.data(),
+				 launch.environment ? envp.data() : environ);
+	posix_spawn_file_actions_destroy(&actions);
+	hand_over(streams, outcome);
+	check(result, "posix_spawn");
+	int status;
+	while (waitpid(pid, &status, 0) < 0)
+		if (errno != EINTR)
+			throw std::runtime_error("waitpid");
+	if (WIFEXITED(status))
+		outcome.exit_code = WEXITSTATUS(status);
+	if (WIFSIGNALED(status))
+		outcome.signal = WTERMSIG(status);
+}
+
+#ifdef AZ_SETTINGS_FROM_ENVIRONMENT
+// An az of another CPU starts inside one emulator process that serves the
+// whole test process: the launcher (test/emulated/launcher.c, AZ_LAUNCHER),
+// built for az's CPU, forks the running emulator for each launch and starts
+// az's own code in the child with the launch's words, environment,
+// directory and standard streams; the emulator's own start costs more than
+// the rest of a case. It answers with how the child ended.
+void launched(const Launch &launch, const Streams &streams, Outcome &outcome)
+{
+	static RequestServer launcher({AZ_EMULATOR, setting("AZ_LAUNCHER"), az_path()}, callers_signals());
+	std::string body;
+	for (const std::string &string : {std::string(streams.out >= 0 ? "1" : "0"), launch.directory, std::to_string(launch.argv.size())})
+		body += string + '\0';
+	for (const std::string &word : launch.argv)
+		body += word + '\0';
+	if (launch.environment) {
+		for (const std::string &entry : *launch.environment)
+			body += entry + '\0';
+	} else {
+		for (char **entry = environ; *entry != nullptr; entry++)
+			body += std::string(*entry) + '\0';
+	}
+	char header[17];
+	std::snprintf(header, sizeof header, "%015zu\n", body.size());
+	std::vector<int> descriptors = {streams.in, streams.err};
+	if (streams.out >= 0)
+		descriptors.insert(descriptors.begin() + 1, streams.out);
+	launcher.send(header + body, descriptors);
+	hand_over(streams, outcome);
+	std::string answer = launcher.answer();
+	if (std::sscanf(answer.c_str(), "exit %d", &outcome.exit_code) != 1 &&
+	    std::sscanf(answer.c_str(), "signal %d", &outcome.signal) != 1)
+		throw std::runtime_error("the launcher answered " + answer);
+}
+#endif
+
 } // namespace
 
 Outcome run(const Launch &launch)
@@ -69,88 +173,31 @@ Outcome run(const Launch &launch)
 	int out_pipe[2], err_pipe[2];
 	check(pipe2(out_pipe, O_CLOEXEC), "pipe2");
 	check(pipe2(err_pipe, O_CLOEXEC), "pipe2");
-
-	std::string output_file = temporary_path("az-output").string();
-	posix_spawn_file_actions_t actions;
-	check(posix_spawn_file_actions_init(&actions), "file actions");
-	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-	switch (launch.output) {
-	case Output::closed_pipe:
+	if (launch.output == Output::closed_pipe) {
 		close(out_pipe[0]);
 		out_pipe[0] = -1;
-		[[fallthrough]];
-	case Output::pipe:
-		posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-		break;
-	case Output::closed:
-		posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
-		break;
-	case Output::detached:
-		throw std::invalid_argument("detached processes are a Windows notion");
-	case Output::file:
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_file.c_str(),
-						 O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		break;
-	case Output::full_device:
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
-		break;
-	case Output::read_only:
-		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_RDONLY, 0);
-		break;
 	}
-	posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-	if (!launch.directory.empty())
-		posix_spawn_file_actions_addchdir_np(&actions, launch.directory.c_str());
-
-	// Callers start the program with SIGPIPE at its default, whatever this process does with it.
-	posix_spawnattr_t attributes;
-	check(posix_spawnattr_init(&attributes), "spawn attributes");
-	sigset_t default_signals, no_signals;
-	sigemptyset(&default_signals);
-	sigaddset(&default_signals, SIGPIPE);
-	sigemptyset(&no_signals);
-	posix_spawnattr_setsigdefault(&attributes, &default_signals);
-	posix_spawnattr_setsigmask(&attributes, &no_signals);
-	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-	std::string program = launch.program;
-	std::vector<std::string> words = launch.argv;
-	if (emulated() && program == az_path()) {
-		// The emulator's -0 gives az the word 0 of the launch, not its own.
-		if (words.empty())
-			throw std::invalid_argument("the emulator cannot start a program with no word 0");
-		words.insert(words.begin(), {AZ_EMULATOR, "-0"});
-		words.insert(words.begin() + 3, program);
-		program = AZ_EMULATOR;
-	}
-	std::vector<char *> argv = c_strings(words);
-	std::vector<char *> envp;
-	if (launch.environment)
-		envp = c_strings(*launch.environment);
-	pid_t pid;
-	int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(),
-				  launch.environment ? envp.data() : environ);
-	posix_spawn_file_actions_destroy(&actions);
-	posix_spawnattr_destroy(&attributes);
+	// The child's standard streams, opened here; its standard input reads nothing.
+	std::string output_file = temporary_path("az-output").string();
+	int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	int out = standard_output(launch.output, out_pipe[1], output_file);
 	close(out_pipe[1]);
-	close(err_pipe[1]);
+	if (in < 0 || (out < 0 && launch.output != Output::closed))
+		throw std::runtime_error("the child's standard streams cannot be opened");
 
+	Streams streams{in, out, err_pipe[1], out_pipe[0], err_pipe[0]};
 	Outcome outcome;
-	drain(out_pipe[0], outcome.out, err_pipe[0], outcome.err);
-	check(spawned, "posix_spawn");
-	int status;
-	while (waitpid(pid, &status, 0) < 0)
-		if (errno != EINTR)
-			throw std::runtime_error("waitpid");
+#ifdef AZ_SETTINGS_FROM_ENVIRONMENT
+	if (emulated() && launch.program == az_path())
+		launched(launch, streams, outcome);
+	else
+#endif
+		spawned(launch, streams, outcome);
 	if (launch.output == Output::file) {
 		std::ifstream file(output_file, std::ios::binary);
 		outcome.out.assign(std::istreambuf_iterator<char>(file), {});
 		std::filesystem::remove(output_file);
 	}
-	if (WIFEXITED(status))
-		outcome.exit_code = WEXITSTATUS(status);
-	if (WIFSIGNALED(status))
-		outcome.signal = WTERMSIG(status);
 	return outcome;
 }
 

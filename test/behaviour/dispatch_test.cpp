@@ -180,8 +180,6 @@ INSTANTIATE_TEST_SUITE_P(ControlBytes, SilentInputs, testing::ValuesIn(control_b
 
 TEST(Dispatch, EmptyArgumentVectorIsSilent)
 {
-	if (emulated())
-		GTEST_SKIP() << "the user-mode emulator cannot start a program with an empty argument vector";
 	EXPECT_TRUE(answered(run({az_path(), {}}), ""));
 }
 

@@ -4,9 +4,13 @@
 # an emulator, driven by the suite's own cases in a test program of this
 # machine (emulated/), built with this machine's compiler:
 #   Linux: one program for every CPU and build; on another CPU, qemu's
-#     user-mode emulator runs each az that it starts. The test program
-#     itself runs natively, since the emulator would cost more again for
-#     each of its own calls and spawns.
+#     user-mode emulator runs each az that it starts: one emulator process
+#     runs the launcher (launcher.c), which starts each az of the test
+#     process in a fork of itself, and the tests that see the calls of a
+#     whole process (the emulator's -strace) or start az under other names
+#     start the emulator for each run. The test program itself runs
+#     natively, since the emulator would cost more again for each of its own
+#     calls and spawns.
 #   macOS: a loader of the suite's own (macho_run.py) runs az under the
 #     Unicorn CPU emulator: it maps its segments, binds its imports to calls
 #     it answers and starts it at LC_MAIN's entry. The test program's run()
@@ -32,6 +36,17 @@ if(NOT APPLE)
   set(sharded_environment "AZ_PROGRAM=$<TARGET_FILE:az>;AZ_EMULATOR=${AZ_QEMU};AZ_STRACE=${AZ_STRACE}"
     "AZ_START_UP_CALLS=${start_up_calls};AZ_LINKING=${linking};AZ_START_UP_PROGRAM=${start_up_program}")
   if(CMAKE_CROSSCOMPILING)
+    # The launcher (launcher.c), built for az's CPU with az's C library,
+    # starts each az of a test process inside one emulator process; it is
+    # linked far above az's segments, which it maps where az's header puts them.
+    add_executable(az_launcher ${CMAKE_CURRENT_LIST_DIR}/launcher.c)
+    az_strict_warnings(az_launcher)
+    az_link_musl(az_launcher linked)
+    if(NOT linked STREQUAL "TRUE")
+      message(FATAL_ERROR "The launcher of the emulated tests links statically against musl: ${linked}")
+    endif()
+    target_link_options(az_launcher PRIVATE -static LINKER:-Ttext-segment=0x20000000)
+    list(APPEND sharded_environment "AZ_LAUNCHER=$<TARGET_FILE:az_launcher>")
     az_sharded_tests(az_tests_under_emulation ${suite_program})
   else()
     az_sharded_tests(az_tests ${suite_program})
