@@ -15,7 +15,6 @@ import pytest
 
 import dist_checks
 from helpers import RELEASED, build_tools, npm_tools, release_build
-from release.tool import targets
 
 BUILD_TARGETS = [target.name for target in RELEASED]
 
