@@ -7,20 +7,22 @@
 # dynamic loader, Wine, qemu and Unicorn; the release tooling's unit tests;
 # and the notices of those builds, made from the root's own copyright
 # files. The root is mmdebstrap's minbase variant of Debian 13 with what
-# scripts/setup.sh installs there, made once and kept in
+# scripts/setup.sh installs there, made once and kept unpacked in
 # ~/.cache/az-test-tools (XDG_CACHE_HOME) under the hash of what chooses its
-# packages. Each run unpacks it into build/debian-13 and builds a copy of
-# the sources there, in a mount namespace of its own, so that its mounts end
-# with it. Every part runs; the step fails if one did.
+# packages. Each run mounts it, in a mount namespace of its own so that its
+# mounts end with it, as the lower layer of an overlay whose writes go to
+# build/debian-13, and builds a copy of the sources there: the kept root is
+# never written. Every part runs; the step fails if one did.
 # Usage: test/steps/debian-13.sh   (as root)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 [ "$(id -u)" -eq 0 ] || { echo "the Debian 13 step makes and enters a root, which needs root" >&2; exit 1; }
 presets=(default clang dynamic sanitize linux-arm windows macos-arm64)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/az-test-tools
-tarball=$cache/debian-13-root-$(cat scripts/setup.sh targets.json test/steps/debian-13.sh | sha256sum | cut -c1-16).tar
+# What makes the root: the suite of Debian, the variant and the set-up inside.
+words=(--variant=minbase trixie)
+kept=$cache/debian-13-root-$( (echo "${words[*]}"; cat scripts/setup.sh targets.json) | sha256sum | cut -c1-16)
 work=$PWD/build/debian-13
-root=$work/root
 
 # A copy of the sources, as they are in this tree, in the folder given.
 copy_sources() {
@@ -29,24 +31,24 @@ copy_sources() {
 }
 
 rm -rf "$work"
-mkdir -p "$root"
-if [ ! -f "$tarball" ]; then
+mkdir -p "$work/root" "$work/changes" "$work/overlay"
+if [ ! -d "$kept" ]; then
   mkdir -p "$cache"
+  rm -rf "$kept.partial"
+  mkdir "$kept.partial"
   copy_sources "$work/sources"
   # The root trusts the certificate authorities that this machine adds to Debian's
   # (/usr/local/share/ca-certificates), so that it reaches the npm registry as the machine does.
-  mmdebstrap --quiet --mode=root --variant=minbase \
+  mmdebstrap --quiet --mode=root "${words[@]}" \
     --customize-hook='mkdir "$1/root/az"' --customize-hook="sync-in '$work/sources' /root/az" \
     --customize-hook='cp -r /usr/local/share/ca-certificates/. "$1/usr/local/share/ca-certificates/"' \
     --customize-hook='chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
       NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt /root/az/scripts/setup.sh test' \
     --customize-hook='rm -rf "$1/root/az" "$1/root/.npm"' \
-    trixie "${tarball%.tar}.partial.tar" || { rm -f "${tarball%.tar}.partial.tar"; exit 1; }
-  mv "${tarball%.tar}.partial.tar" "$tarball"
+    "$kept.partial" || { rm -rf "$kept.partial"; exit 1; }
+  mv "$kept.partial" "$kept"
   rm -rf "$work/sources"
 fi
-tar -C "$root" -xpf "$tarball"
-copy_sources "$root/root/az"
 
 # Each part, a command run in the root's copy of the sources, with its outcome in a line.
 parts=()
@@ -61,8 +63,12 @@ environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root PYTHONPYCACHEPREFIX=/
   CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
   CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}")
 unshare --mount --propagation private bash -c '
-  root=$1 environment=$2
-  shift 2
+  kept=$1 work=$2 environment=$3
+  shift 3
+  root=$work/root
+  mount -t overlay overlay -o "lowerdir=$kept,upperdir=$work/changes,workdir=$work/overlay" "$root"
+  mkdir -p "$root/root/az"
+  tar --exclude=./build --exclude=./dist --exclude=./.git --exclude=__pycache__ -cf - . | tar -C "$root/root/az" -xf -
   mount --rbind /dev "$root/dev"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
@@ -78,4 +84,4 @@ unshare --mount --propagation private bash -c '
   done
   echo "debian-13: ${#failed[@]} of $# parts failed"
   [ ${#failed[@]} -eq 0 ] || { printf "debian-13: failed: %s\n" "${failed[@]}"; exit 1; }
-' debian-13 "$root" "${environment[*]}" "${parts[@]}"
+' debian-13 "$kept" "$work" "${environment[*]}" "${parts[@]}"
