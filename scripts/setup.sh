@@ -60,31 +60,37 @@ install() {
 }
 
 # Sets llvm to the version of LLVM whose packages NAMES ({llvm} standing for
-# the version) the archive has every one of: the oldest, MINIMUM or later,
-# so that a newer LLVM that a point or security release adds changes no
-# build. The package lists are brought up to date once where they have none.
+# the version) are all installed, or else that the archive has every one
+# of: the oldest, MINIMUM or later, so that a newer LLVM that a point or
+# security release adds changes no build (CMake takes the oldest installed
+# too). The package lists are brought up to date once where they have none.
 find_llvm() {
-  local minimum=$1 names=$2 pattern version name
+  local minimum=$1 names=$2 pattern
   pattern=${names//\{llvm\}/[0-9]+}
-  [ -n "${archive_llvm[$pattern]:-}" ] ||
-    archive_llvm[$pattern]=$(apt-cache --names-only search "^(${pattern// /|})\$" | cut -d' ' -f1 | sort -u)
-  for version in $(sed -n 's/.*-\([0-9]\{1,\}\)$/\1/p' <<<"${archive_llvm[$pattern]}" | sort -nu); do
+  oldest_llvm "$minimum" "$names" "$(dpkg-query -W -f='${Package} ${Status}\n' 2>/dev/null |
+    sed -n 's/ install ok installed$//p' | grep -xE "${pattern// /|}")" && return
+  while :; do
+    oldest_llvm "$minimum" "$names" "$(apt-cache --names-only search "^(${pattern// /|})\$" | cut -d' ' -f1)" && return
+    if [ -n "$updated" ]; then
+      echo "The archive has no LLVM of version $minimum or later with each of ${names//\{llvm\}/N}, which build az for macOS"
+      exit 1
+    fi
+    update </dev/null
+  done
+}
+# Sets llvm to the oldest version, MINIMUM or later, of which the list of packages has each of NAMES.
+oldest_llvm() {
+  local minimum=$1 names=$2 list=$3 version name
+  for version in $(sed -n 's/.*-\([0-9]\{1,\}\)$/\1/p' <<<"$list" | sort -nu); do
     [ "$version" -ge "$minimum" ] || continue
     for name in ${names//\{llvm\}/$version}; do
-      grep -qx "$name" <<<"${archive_llvm[$pattern]}" || continue 2
+      grep -qx "$name" <<<"$list" || continue 2
     done
     llvm=$version
-    return
+    return 0
   done
-  if [ -n "$updated" ]; then
-    echo "The archive has no LLVM of version $minimum or later with each of ${names//\{llvm\}/N}, which build az for macOS"
-    exit 1
-  fi
-  update </dev/null
-  unset "archive_llvm[$pattern]"
-  find_llvm "$minimum" "$names"
+  return 1
 }
-declare -A archive_llvm
 
 mode=${1:-test}
 packages=(cmake make ninja-build gcc g++ gzip musl-tools python3)

@@ -11,6 +11,7 @@ end of a server. A program's row is always the one its package or build
 names, never one found from the program: two rows may build for one
 instruction set."""
 import contextlib
+import functools
 import json
 import os
 import pathlib
@@ -76,16 +77,26 @@ def release_build(name):
 MACHINE = targets.of("Linux", platform.machine())
 
 
+@functools.cache
 def build_tools(name):
     """What made the az of the release's build of the target named NAME, as the package database tells of the
-    files that the build names in release-build.json: (role, package, architecture, version) of each tool."""
+    files that the build names in release-build.json: (role, package, architecture, version) of each tool. Each
+    dpkg-query reads every package's file list, so all of a build's files are asked in one."""
     tools = json.loads((release_build(name) / "release-build.json").read_text(encoding="utf-8"))["tools"]
-    found = []
-    for role, path in tools.items():
-        owner = run("dpkg-query", "-S", os.path.realpath(path), text=True).stdout.split(": ")[0].split(", ")[0]
-        fields = run("dpkg-query", "-W", "-f=${Package}\t${Architecture}\t${Version}", owner, text=True).stdout
-        found.append((role, *fields.split("\t")))
-    return found
+    paths = {role: os.path.realpath(path) for role, path in tools.items()}
+    owners = {}
+    for line in run("dpkg-query", "-S", *sorted(set(paths.values())), text=True).stdout.splitlines():
+        names, _, path = line.partition(": ")
+        if not names.startswith("diversion by "):
+            owners.setdefault(path, names.split(", ")[0])
+    fields = run("dpkg-query", "-W", "-f=${Package}\t${Architecture}\t${Version}\n", *sorted(set(owners.values())),
+                 text=True).stdout
+    known = {}
+    for line in fields.splitlines():
+        package, architecture, version = line.split("\t")
+        known[package] = (package, architecture, version)
+        known[f"{package}:{architecture}"] = known[package]
+    return [(role, *known[owners[path]]) for role, path in paths.items()]
 
 
 def release_program(name):
