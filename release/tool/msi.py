@@ -6,9 +6,9 @@ the release's Windows zip), which
 installs az.exe in [ProgramFiles64Folder]az\\bin, puts that folder on the
 machine's PATH, replaces an earlier version and refuses a later one.
 
-wixl cannot express an environment variable, so msibuild adds the
-Environment table, its row and the two standard actions that write and
-remove it; wixl also draws a random package code and stamps the clock into
+Debian 12's wixl cannot express an environment variable, so msibuild adds
+the Environment table (where wixl has not made it, empty), its row and the
+two standard actions that write and remove it; wixl also draws a random package code and stamps the clock into
 the summary, so msibuild sets the package code, derived from the version and
 the files, and both run at the release's time. Two builds of one version
 from the same files give the same bytes."""
@@ -36,9 +36,10 @@ PROGRAM = "az/bin/az.exe"
 # install, taken away at removal, the machine's variable). It goes first, so
 # that this az is found before any other (the cloud command-line tool's); the
 # folder holds az.exe alone and hides no other program.
+ENVIRONMENT_TABLE = ("CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL "
+                     "LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY "
+                     "`Environment`)")
 ENVIRONMENT = [
-    "CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, "
-    "`Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)",
     "INSERT INTO `Environment` (`Environment`, `Name`, `Value`, `Component_`) "
     "VALUES ('PATH', '=-*PATH', '[BINDIR];[~]', 'Program')",
     # The standard actions at their standard places.
@@ -90,7 +91,7 @@ def _run(command, clock=(), cwd=None):
 
 def msi(version, files, epoch):
     """The MSI's bytes, of the files (name below the zip's folder -> bytes) that the WiX source names."""
-    tools.require(["wixl", "msibuild", "faketime"], MsiError)
+    tools.require(["wixl", "msibuild", "msiinfo", "faketime"], MsiError)
     # Both tools read the clock for the summary's times; each runs frozen at the release's, in UTC.
     clock = ["faketime", "-f", time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(epoch))]
     with tempfile.TemporaryDirectory() as work:
@@ -106,7 +107,9 @@ def msi(version, files, epoch):
                  "ProductCode": product_code(version), "Files": root.name}
         _run(["wixl", "--arch", "x64", *(word for fact in facts.items() for word in ("-D", "=".join(fact))),
               "-o", str(package), str(SOURCE)], clock, cwd=work)
-        _run(["msibuild", str(package), *(word for query in ENVIRONMENT for word in ("-q", query)),
+        made = tools.run(["msiinfo", "tables", str(package)], MsiError, text=True).split()
+        queries = ([] if "Environment" in made else [ENVIRONMENT_TABLE]) + ENVIRONMENT
+        _run(["msibuild", str(package), *(word for query in queries for word in ("-q", query)),
               "-s", f"{project.NAME} {version}", project.AUTHORS, TEMPLATE, "{" + package_code(version, files) + "}"],
              clock)
         return package.read_bytes()

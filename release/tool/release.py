@@ -291,7 +291,7 @@ def make(dist, build_folders, revision, some=()):
         raise ReleaseError(f"the release is made of a build of each of {', '.join(wanted)}; it is given builds of "
                            f"{', '.join(given)}")
     epoch = epoch_of(builds[0].folder)
-    tools.require(["dpkg-deb", "dpkg-gencontrol", "rpmbuild", "dpkg-parsechangelog"], ReleaseError)
+    tools.require(["dpkg-deb", "dpkg-gencontrol", "rpmbuild"], ReleaseError)
     if dist.exists():
         shutil.rmtree(dist)
     dist.mkdir(parents=True)

@@ -12,8 +12,9 @@ import sys
 # The Debian package that gives each program that the release tooling runs.
 PACKAGES = {
     "apt-ftparchive": "apt-utils", "createrepo_c": "createrepo-c", "dpkg-deb": "dpkg",
-    "dpkg-gencontrol": "dpkg-dev", "dpkg-parsechangelog": "dpkg-dev", "dpkg-query": "dpkg",
-    "faketime": "faketime", "gpg": "gnupg", "gpgv": "gpgv", "msibuild": "msitools", "msiextract": "msitools", "rpm": "rpm",
+    "dpkg-gencontrol": "dpkg-dev", "dpkg-query": "dpkg",
+    "faketime": "faketime", "gpg": "gnupg", "gpgv": "gpgv", "msibuild": "msitools", "msiextract": "msitools",
+    "msiinfo": "msitools", "rpm": "rpm",
     "rpm2archive": "rpm", "rpmbuild": "rpm", "rpmsign": "rpm", "wixl": "wixl",
 }
 

@@ -681,6 +681,7 @@ class FailingPrograms(unittest.TestCase):
         ("release", "faketime", ()),
         ("release", "wixl", ()),
         ("release", "msibuild", ()),
+        ("release", "msiinfo", ()),
         ("apt-repository", "dpkg-deb", ()),
         ("apt-repository", "apt-ftparchive", ()),
         ("apt-repository", "gpg", ()),
@@ -688,8 +689,7 @@ class FailingPrograms(unittest.TestCase):
         ("rpm-repository", "createrepo_c", ("rpmsign",)),
     ]
     MISSING = [("notices", "dpkg-query"), ("release", "dpkg-deb"), ("release", "dpkg-gencontrol"),
-               ("release", "dpkg-parsechangelog"),
-               ("release", "rpmbuild"), ("apt-repository", "apt-ftparchive")]
+               ("release", "msiinfo"), ("release", "rpmbuild"), ("apt-repository", "apt-ftparchive")]
 
     @classmethod
     def setUpClass(cls):

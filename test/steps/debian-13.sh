@@ -5,8 +5,8 @@
 # differ from Debian 12's: the workflows of the presets built by GCC, Clang,
 # the cross compilers, MinGW-w64 and LLVM, with the sanitizers, glibc's
 # dynamic loader, Wine, qemu and Unicorn; the release tooling's unit tests;
-# and the notices of those builds, made from the root's own copyright
-# files. The root is mmdebstrap's minbase variant of Debian 13 with what
+# a release of every row (scripts/package.sh, unsigned); and the notices of
+# those builds, made from the root's own copyright files. The root is mmdebstrap's minbase variant of Debian 13 with what
 # scripts/setup.sh installs there, made once and kept unpacked in
 # ~/.cache/az-test-tools (XDG_CACHE_HOME) under the hash of what chooses its
 # packages. Each run mounts it, in a mount namespace of its own so that its
@@ -56,6 +56,7 @@ for preset in "${presets[@]}"; do
   parts+=("cmake --workflow --preset $preset")
 done
 parts+=("python3 -m pytest -p no:cacheprovider test/release/test_release_tooling.py")
+parts+=("scripts/package.sh")
 for preset in default linux-arm windows macos-arm64; do
   parts+=("python3 -m release.tool notices build/$preset/modules/az/az.map build/notices/$preset")
 done
