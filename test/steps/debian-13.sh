@@ -6,8 +6,9 @@
 # the cross compilers, MinGW-w64 and LLVM, with the sanitizers, glibc's
 # dynamic loader, Wine, qemu and Unicorn; the release tooling's unit tests;
 # a release of every row (scripts/package.sh, unsigned); and the notices of
-# those builds, made from the root's own copyright files. The root is mmdebstrap's minbase variant of Debian 13 with what
-# scripts/setup.sh installs there, made once and kept unpacked in
+# those builds, made from the root's own copyright files. The root is
+# mmdebstrap's minbase variant of Debian 13 with what scripts/setup.sh
+# installs there, made once and kept unpacked in
 # ~/.cache/az-test-tools (XDG_CACHE_HOME) under the hash of what chooses its
 # packages. Each run mounts it, in a mount namespace of its own so that its
 # mounts end with it, as the lower layer of an overlay whose writes go to
