@@ -12,8 +12,8 @@
 # ~/.cache/az-test-tools (XDG_CACHE_HOME) under the hash of what chooses its
 # packages. Each run mounts it, in a mount namespace of its own so that its
 # mounts end with it, as the lower layer of an overlay whose writes go to
-# build/debian-13, and builds a copy of the sources there: the kept root is
-# never written. Every part runs; the step fails if one did.
+# build/debian-13 (or on a copy of it), and builds a copy of the sources
+# there: the kept root is never written. Every part runs; the step fails if one did.
 # Usage: test/steps/debian-13.sh   (as root)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -68,7 +68,9 @@ unshare --mount --propagation private bash -c '
   kept=$1 work=$2 environment=$3
   shift 3
   root=$work/root
-  mount -t overlay overlay -o "lowerdir=$kept,upperdir=$work/changes,workdir=$work/overlay" "$root"
+  # Where build/ is on a file system that an overlay cannot write to (an overlay itself), a copy.
+  mount -t overlay overlay -o "lowerdir=$kept,upperdir=$work/changes,workdir=$work/overlay" "$root" 2>/dev/null ||
+    cp -a "$kept/." "$root"
   mkdir -p "$root/root/az"
   tar --exclude=./build --exclude=./dist --exclude=./.git --exclude=__pycache__ -cf - . | tar -C "$root/root/az" -xf -
   mount --rbind /dev "$root/dev"
