@@ -16,7 +16,8 @@
 #            msitools' wixl and msibuild and faketime for the MSI, and
 #            rpm's tools, createrepo_c and dpkg-dev for the RPMs,
 #            python3-wheel for the wheels, and gnupg, which signs the
-#            release (enough for scripts/package.sh)
+#            release, with gpgv, which verifies a previous repository's
+#            signature (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
 #            qemu's user-mode emulator, podman with runc, skopeo, Debian's
@@ -103,7 +104,7 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   done < <(python3 -m release.tool targets packages llvm)
   mapfile -t table_packages < <(printf '%s\n' "${table_packages[@]}" | sort -u)
   packages+=("${table_packages[@]}" apt-utils wixl msitools faketime
-    rpm rpm2cpio createrepo-c dpkg-dev gnupg python3-debian python3-wheel zstd)
+    rpm rpm2cpio createrepo-c dpkg-dev gnupg gpgv python3-debian python3-wheel zstd)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind

@@ -66,6 +66,8 @@ def verified(signature, key, data=None):
     DATA (a file that SIGNATURE is the detached signature of), once gpgv has
     found them signed by KEY of gpg's keyring; raises GpgError with the file
     and the reason otherwise."""
+    # Debian 13's apt verifies with sqv, and brings no gpgv.
+    tools.require(["gpgv"], GpgError)
     key = fingerprint(key)
     with tempfile.TemporaryDirectory() as work:
         work = pathlib.Path(work)

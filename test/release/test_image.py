@@ -137,7 +137,10 @@ class Podman:
         (folder / "registries.conf").write_text("unqualified-search-registries = []\n")
         self.env = {**os.environ, "CONTAINERS_CONF": str(folder / "containers.conf"),
                     "CONTAINERS_STORAGE_CONF": str(folder / "storage.conf"),
-                    "CONTAINERS_REGISTRIES_CONF": str(folder / "registries.conf")}
+                    "CONTAINERS_REGISTRIES_CONF": str(folder / "registries.conf"),
+                    # Podman 5 warns on every command of a machine whose cgroups are version 1: of the machine, not
+                    # of the image, whose commands' standard error the checks hold empty.
+                    "PODMAN_IGNORE_CGROUPSV1_WARNING": "1"}
         self.command = ["podman", "--root", folder / "storage", "--runroot", run_folder / "root",
                         "--storage-driver", "vfs"]
 

@@ -211,8 +211,18 @@ def deb_target(deb):
     return package_target(deb).name
 
 
+# The .deb's overrides are those that Debian 12's lintian needs, where a published release is made: an
+# override of a field that a later lintian knows (Debian 13's knows Static-Built-Using) goes unused there.
+KNOWN_FIELD_OVERRIDE = re.compile(
+    r"W: az: mismatched-override unknown-field [A-Za-z-]+ \[usr/share/lintian/overrides/az:[0-9]+\]")
+
+
 def test_lintian_passes_every_deb(lintian):
-    assert lintian.returncode == 0, f"lintian exited with {lintian.returncode}:\n{lintian.stdout}"
+    findings = [line for line in lintian.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    unexpected = [line for line in findings if not KNOWN_FIELD_OVERRIDE.fullmatch(line)]
+    # lintian exits with 2 where it has findings that --fail-on names, with 1 where it cannot check.
+    assert lintian.returncode == (2 if findings else 0) and not unexpected, \
+        f"lintian exited with {lintian.returncode}:\n{lintian.stdout}"
 
 
 def test_deb_holds_its_files(deb_tree):
@@ -244,7 +254,7 @@ def test_deb_copyright_names_what_az_links(deb, deb_tree):
 def test_deb_static_built_using_names_musl_and_gcc(deb):
     value = run("dpkg-deb", "-f", deb, "Static-Built-Using", text=True).stdout.rstrip("\n")
     # dpkg-gencontrol writes the relations in name order.
-    assert re.fullmatch(r"gcc-[0-9]+(-cross)? \(= [^()]+\), musl \(= [^()]+\)", value), \
+    assert re.fullmatch(r"gcc-[0-9]+(-cross(-ports)?)? \(= [^()]+\), musl \(= [^()]+\)", value), \
         f"Static-Built-Using is {value!r}"
 
 
