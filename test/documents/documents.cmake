@@ -67,8 +67,11 @@ foreach(index RANGE ${last})
   string(APPEND queries "    {\"${name}\", {${words}nullptr}, ${document}, sizeof ${document} - 1},\n")
 endforeach()
 string(REPLACE "\n    \"\";" ";" literals "${literals}")
+# The header names its sources by their place in the tree, not by where the
+# tree is: the programs built once for all trees are known by its bytes.
+file(RELATIVE_PATH az_documents_source ${PROJECT_SOURCE_DIR} ${AZ_DOCUMENTS_DIR})
 file(CONFIGURE OUTPUT ${AZ_DOCUMENTS_INCLUDE_DIR}/az_documents.h CONTENT
-"// Made by CMake from ${AZ_DOCUMENTS_DIR}: the bytes that az prints for each
+"// Made by CMake from ${az_documents_source}: the bytes that az prints for each
 // document, with a NUL after them as for any literal, and the queries of
 // queries.json, each with its words, a null pointer after them, and its
 // document.
