@@ -37,6 +37,9 @@ LATER_VERSION = "1.0.1"
 # What az answers, and a word that it answers with silence.
 ANSWERS = [*QUERIES.items(), (("Version",), None)]
 ENVIRONMENT_KEY = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager\Environment"
+UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# The key and name of the prefix's own entry in Wine's list of programs.
+OWN_PROGRAM = "msi-check"
 INSTALL_FAILURE = 1603
 # What the MSI installs in [ProgramFiles64Folder]az, by the names of the Windows zip's files.
 INSTALLED = ["LICENSE", "NOTICES", "README.md", "bin/az.exe"]
@@ -175,7 +178,10 @@ class Wine:
     A wineserver holds the registry in memory, and writes it to the prefix every half minute and as it ends; the
     runner keeps every process of the prefix on its one server, whatever comes and goes in /run/user. Nor does a
     Wine program's exit status say how it ended: its server kills one whose process is still there a second
-    after the program's end, as on a loaded machine; the exit codes are the ones cmd prints."""
+    after the program's end, as on a loaded machine; the exit codes are the ones cmd prints.
+
+    Wine's list of programs holds an entry of the prefix's own from its start, so that a list that was not read
+    cannot pass for an empty one."""
 
     def __init__(self, folder):
         self.folder = folder
@@ -195,6 +201,9 @@ class Wine:
     def start(self):
         run(self.runner, "--prepare", timeout=300)
         assert (self.prefix / "system.reg").is_file(), "wine-run --prepare left no registry"
+        # The uninstaller lists an entry that names how to remove it.
+        for value, data in (("DisplayName", OWN_PROGRAM), ("UninstallString", "cmd /c exit")):
+            self.run("reg", "add", rf"{UNINSTALL_KEY}\{OWN_PROGRAM}", "/v", value, "/d", data, "/f")
 
     def msiexec(self, *words):
         """msiexec's exit code, as cmd sees it."""
@@ -206,20 +215,24 @@ class Wine:
         folder = self.prefix / "drive_c/Program Files/az"
         files = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file()) \
             if folder.is_dir() else None
+        # Wine's list of programs, each "KEY|||NAME", which Wine 8's uninstaller prints on its standard output
+        # and Wine 10's on the standard error of Wine's own process, past any redirection of cmd's; among the
+        # lines of both, Wine's messages have no "|||".
+        done = self.run("uninstaller", "--list")
+        listed = (done.stdout + done.stderr).decode(errors="replace").splitlines()
+        programs = dict(line.split("|||") for line in listed if "|||" in line)
+        assert programs.pop(OWN_PROGRAM, None) == OWN_PROGRAM, f"uninstaller --list printed {listed}"
         # One new cmd reads the rest, each program's output into a file of its own and its exit code on
-        # cmd's output: Wine's list of programs, each "KEY|||NAME", which a fresh prefix does not have; the
-        # machine's PATH as reg query shows its value, "    PATH    REG_EXPAND_SZ    VALUE"; what az prints.
+        # cmd's output: the machine's PATH as reg query shows its value, "    PATH    REG_EXPAND_SZ    VALUE";
+        # what az prints.
         seen = self.folder / "seen"
         shutil.rmtree(seen, ignore_errors=True)
         seen.mkdir()
-        lines = ["@echo off", r"uninstaller --list > seen\programs", "echo %errorlevel%",
-                 rf'reg query "{ENVIRONMENT_KEY}" /v PATH > seen\path', "echo %errorlevel%",
+        lines = ["@echo off", rf'reg query "{ENVIRONMENT_KEY}" /v PATH > seen\path', "echo %errorlevel%",
                  *(rf"az {' '.join(words)} > seen\answer-{n}" for n, (words, _) in enumerate(ANSWERS))]
         (self.folder / "look.cmd").write_text("\r\n".join(lines) + "\r\n")
         done = self.run("cmd", "/c", "look.cmd")
-        assert done.stdout == b"0\r\n0\r\n", \
-            f"uninstaller --list and reg query exited with {done.stdout}: {done.stderr.decode(errors='replace')}"
-        programs = dict(line.split("|||") for line in (seen / "programs").read_text(errors="replace").splitlines())
+        assert done.stdout == b"0\r\n", f"reg query exited with {done.stdout}: {done.stderr.decode(errors='replace')}"
         value, = re.findall(r"^ +PATH +REG_\w+ +(.*?)\r?$", (seen / "path").read_text(errors="replace"), re.MULTILINE)
         answers = {words: (seen / f"answer-{n}").read_bytes() for n, (words, _) in enumerate(ANSWERS)}
         return State(status, files, programs, value.split(";"), answers)
