@@ -231,7 +231,10 @@ def other_keyring(tmp_path_factory):
 
 def signed_by_another_key(site, machine, other_keyring):
     shutil.copyfile(other_keyring, machine.root / KEYRING.lstrip("/"))
-    return "update", r"NO_PUBKEY"
+    # apt names the key that it lacks, the release's: by its long key ID (gpgv's NO_PUBKEY) or by the whole
+    # fingerprint (sqv's), which both end in that ID.
+    key_id = (SIGNING / "fingerprint").read_text().strip()[-16:]
+    return "update", rf"(?i){key_id}"
 
 
 def packages_changed_after_signing(site, machine, other_keyring):
