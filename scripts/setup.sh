@@ -20,7 +20,9 @@
 #            signature (enough for scripts/package.sh)
 #   test:    all of package, plus Clang, GoogleTest, nlohmann-json, strace,
 #            valgrind, Wine and its preloader, script(1), man, lintian,
-#            qemu's user-mode emulator, podman with runc, skopeo, Debian's
+#            qemu's user-mode emulator, podman with runc and the firewalls
+#            that its networks use (iptables; nftables, which Debian 13's
+#            netavark takes), skopeo, Debian's
 #            docker-registry, jq, Node.js and npm, curl, Python's venv,
 #            wheel, twine, pytest, rpmlint, dnf, zypper, cpio, mmdebstrap
 #            (the minimal Debian roots) and markdown-it (which reads the
@@ -109,7 +111,7 @@ fi
 if [ "$mode" = test ]; then
   packages+=(clang googletest libgtest-dev nlohmann-json3-dev strace valgrind
     wine wine64 wine64-preloader bsdutils util-linux man-db groff-base lintian qemu-user-static
-    podman runc iptables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv python3-wheel python3-debian twine python3-unicorn python3-pytest
+    podman runc iptables nftables skopeo docker-registry jq gnupg reuse nodejs curl python3-venv python3-wheel python3-debian twine python3-unicorn python3-pytest
     rpmlint dnf zypper cpio diffoscope mmdebstrap python3-markdown-it)
   packages+=(python3-pyelftools)
   # Some Node.js packages bring npm with them, and Debian's npm would conflict with them.
