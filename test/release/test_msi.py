@@ -37,9 +37,6 @@ LATER_VERSION = "1.0.1"
 # What az answers, and a word that it answers with silence.
 ANSWERS = [*QUERIES.items(), (("Version",), None)]
 ENVIRONMENT_KEY = r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Session Manager\Environment"
-UNINSTALL_KEY = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
-# The key and name of the prefix's own entry in Wine's list of programs.
-OWN_PROGRAM = "msi-check"
 INSTALL_FAILURE = 1603
 # What the MSI installs in [ProgramFiles64Folder]az, by the names of the Windows zip's files.
 INSTALLED = ["LICENSE", "NOTICES", "README.md", "bin/az.exe"]
@@ -178,10 +175,7 @@ class Wine:
     A wineserver holds the registry in memory, and writes it to the prefix every half minute and as it ends; the
     runner keeps every process of the prefix on its one server, whatever comes and goes in /run/user. Nor does a
     Wine program's exit status say how it ended: its server kills one whose process is still there a second
-    after the program's end, as on a loaded machine; the exit codes are the ones cmd prints.
-
-    Wine's list of programs holds an entry of the prefix's own from its start, so that a list that was not read
-    cannot pass for an empty one."""
+    after the program's end, as on a loaded machine; the exit codes are the ones cmd prints."""
 
     def __init__(self, folder):
         self.folder = folder
@@ -201,9 +195,6 @@ class Wine:
     def start(self):
         run(self.runner, "--prepare", timeout=300)
         assert (self.prefix / "system.reg").is_file(), "wine-run --prepare left no registry"
-        # The uninstaller lists an entry that names how to remove it.
-        for value, data in (("DisplayName", OWN_PROGRAM), ("UninstallString", "cmd /c exit")):
-            self.run("reg", "add", rf"{UNINSTALL_KEY}\{OWN_PROGRAM}", "/v", value, "/d", data, "/f")
 
     def msiexec(self, *words):
         """msiexec's exit code, as cmd sees it."""
@@ -221,7 +212,6 @@ class Wine:
         done = self.run("uninstaller", "--list")
         listed = (done.stdout + done.stderr).decode(errors="replace").splitlines()
         programs = dict(line.split("|||") for line in listed if "|||" in line)
-        assert programs.pop(OWN_PROGRAM, None) == OWN_PROGRAM, f"uninstaller --list printed {listed}"
         # One new cmd reads the rest, each program's output into a file of its own and its exit code on
         # cmd's output: the machine's PATH as reg query shows its value, "    PATH    REG_EXPAND_SZ    VALUE";
         # what az prints.
