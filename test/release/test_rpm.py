@@ -477,7 +477,15 @@ def primary(previous):
 
 def metadata_changed_after_signing(previous, other_rpms, other_keyring):
     path = primary(previous)
-    path.write_bytes(gzip.compress(gzip.decompress(path.read_bytes()).replace(b"<summary>", b"<summary>New: ")))
+    # createrepo_c compresses the metadata with gzip (Debian 12's) or zstd (Debian 13's): it is changed as it
+    # reads, and compressed again the same way.
+    if path.suffix == ".zst":
+        text = path.with_suffix("")
+        text.write_bytes(run("zstd", "--quiet", "--decompress", "--stdout", path).stdout
+                         .replace(b"<summary>", b"<summary>New: "))
+        run("zstd", "--quiet", "--force", "--rm", text, "-o", path)
+    else:
+        path.write_bytes(gzip.compress(gzip.decompress(path.read_bytes()).replace(b"<summary>", b"<summary>New: ")))
     return rf"{path}: its bytes are other than those that the signed repomd.xml gives"
 
 
