@@ -185,8 +185,10 @@ class Manager:
              "zypper": {"upgrade": ["update", "az"], "downgrade": ["install", "--oldpackage", "az-1.0.0"],
                         "install the first": ["install", "--oldpackage", "az-1.0.0"]}}
     # Past the age that az.repo lets dnf's metadata reach (metadata_expire) and past the least time that zypper
-    # leaves between two looks at a repository (repo.refresh.delay, ten minutes).
-    LATER = ["faketime", "-f", "+11m"]
+    # leaves between two looks at a repository (repo.refresh.delay, ten minutes). The clock alone moves on:
+    # libfaketime would move the times that statx() gives of files by as much, and dnf would find its cached
+    # metadata as young as it was.
+    LATER = ["env", "NO_FAKE_STAT=1", "faketime", "-f", "+11m"]
 
     def __init__(self, name, root, arch, release_key):
         self.name, self.root, self.arch, self.release_key = name, root, arch, release_key
