@@ -456,8 +456,10 @@ def test_manager_refuses_az_beside_a_package_that_holds_usr_bin_az(x86_64_manage
     x86_64_manager.add("az", repository)
     result = x86_64_manager("install", "az")
     assert result.returncode != 0, f"{x86_64_manager.name} installs az beside other-az"
-    assert "conflicts with /usr/bin/az provided by other-az-1.0-1.noarch" in result.stdout + result.stderr, \
-        result.stdout + result.stderr
+    # The file in conflict and the package that holds it, as dnf and each zypper (quoting the file, or not)
+    # name them.
+    assert re.search(r"conflicts with '?/usr/bin/az'? provided by (the installed )?other-az-1\.0-1\.noarch",
+                     result.stdout + result.stderr), result.stdout + result.stderr
     assert (x86_64_manager.installed(), program.read_bytes()) == (None, before)
 
 
