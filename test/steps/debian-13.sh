@@ -64,6 +64,7 @@ done
 environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root PYTHONPYCACHEPREFIX=/root/az/build/python-cache
   CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
   CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}")
+export -f copy_sources
 unshare --mount --propagation private bash -c '
   kept=$1 work=$2 environment=$3
   shift 3
@@ -71,8 +72,7 @@ unshare --mount --propagation private bash -c '
   # Where build/ is on a file system that an overlay cannot write to (an overlay itself), a copy.
   mount -t overlay overlay -o "lowerdir=$kept,upperdir=$work/changes,workdir=$work/overlay" "$root" 2>/dev/null ||
     cp -a "$kept/." "$root"
-  mkdir -p "$root/root/az"
-  tar --exclude=./build --exclude=./dist --exclude=./.git --exclude=__pycache__ -cf - . | tar -C "$root/root/az" -xf -
+  copy_sources "$root/root/az"
   mount --rbind /dev "$root/dev"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
