@@ -35,17 +35,10 @@ function(az_cached_windows_program target result)
   file(GLOB files LIST_DIRECTORIES false ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/* ${AZ_DOCUMENTS_INCLUDE_DIR}/*
     ${AZ_JSON_INCLUDE_DIR}/nlohmann/*)
   list(SORT files)
-  foreach(file IN LISTS files ITEMS ${CMAKE_TOOLCHAIN_FILE})
-    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
-    file(SHA256 "${file}" file_hash)
-    get_filename_component(name "${file}" NAME)
-    string(APPEND key "${name} ${file_hash}\n")
-  endforeach()
   # The folders of the sources and of the build tree are no part of what the program is.
   string(REPLACE "${PROJECT_BINARY_DIR}" "<build>" key "${key}")
   string(REPLACE "${PROJECT_SOURCE_DIR}" "<source>" key "${key}")
-  string(SHA256 key "${key}")
-  string(SUBSTRING "${key}" 0 16 key)
+  az_content_key(key "${key}" ${files} ${CMAKE_TOOLCHAIN_FILE})
   set(folder "${az_user_cache}/windows-test-${key}")
   set(cached "${folder}/program.exe")
   # A cache that cannot be written to is no cache.

@@ -16,6 +16,22 @@ else()
   set(az_user_cache "")
 endif()
 
+# az_content_key(VARIABLE TEXT FILE...): the name, in the user's cache, of
+# what is built of TEXT (its options, its compiler) and of the FILEs, by
+# their names and bytes, whatever folder they are in; a change of one of
+# them configures again.
+function(az_content_key variable text)
+  foreach(file IN LISTS ARGN)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(SHA256 "${file}" file_hash)
+    get_filename_component(name "${file}" NAME)
+    string(APPEND text "${name} ${file_hash}\n")
+  endforeach()
+  string(SHA256 key "${text}")
+  string(SUBSTRING "${key}" 0 16 key)
+  set(${variable} "${key}" PARENT_SCOPE)
+endfunction()
+
 # A test program sees the documents' header (documents.cmake) and is one
 # unity build of all its files, which reads the test libraries' headers
 # once, and is not optimized whatever az's build type: its time goes into
